@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestFolder.h"
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -41,7 +43,6 @@ public:
         if (const auto* home = std::getenv ("HOME"))
             previous = home;
 
-        folder.getFile().createDirectory();
         ::setenv ("HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
     }
 
@@ -51,12 +52,10 @@ public:
             ::setenv ("HOME", previous->c_str(), 1);
         else
             ::unsetenv ("HOME");
-
-        folder.getFile().deleteRecursively();
     }
 
 private:
-    juce::TemporaryFile folder;
+    TestFolder folder { "home" };
     std::optional<std::string> previous;
 };
 

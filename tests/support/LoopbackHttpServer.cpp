@@ -212,10 +212,3 @@ void LoopbackHttpServer::serve (int connection)
     --openConnections;
     changed.notify_all();
 }
-
-int findClosedLoopbackPort()
-{
-    int port = 0;
-    ::close (openLoopbackListener (port));
-    return port;
-}

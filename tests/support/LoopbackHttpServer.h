@@ -61,6 +61,3 @@ private:
     std::thread acceptThread;
     std::vector<std::thread> connectionThreads;
 };
-
-// A loopback port with nothing listening on it: connections are refused at once.
-int findClosedLoopbackPort();

@@ -5,6 +5,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "PluginProcessor.h"
+#include "TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -261,15 +262,12 @@ class RenderTool : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("olvar-render-test", "", false);
-        folder = root.getChildFile ("work");
-        logs = root.getChildFile ("logs");
+        root.emplace ("render-test");
+        folder = root->getChildFile ("work");
+        logs = root->getChildFile ("logs");
         ASSERT_TRUE (folder.createDirectory());
         ASSERT_TRUE (logs.createDirectory());
     }
-
-    void TearDown() override { root.deleteRecursively(); }
 
     // Runs the tool with the built bundle in the test's folder; args come after --plugin.
     Result render (const juce::StringArray& args, const std::map<std::string, std::string>& environment = {})
@@ -288,7 +286,8 @@ protected:
 
     juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
 
-    juce::File root, folder, logs;
+    std::optional<TestFolder> root;
+    juce::File folder, logs;
 };
 
 // The lines of the gain table, in order, as printed.
@@ -820,7 +819,7 @@ INSTANTIATE_TEST_SUITE_P (
 
 TEST_F (RenderTool, DefaultPlugInIsTheUsersInstalledOne)
 {
-    const auto home = root.getChildFile ("home");
+    const auto home = root->getChildFile ("home");
     ASSERT_TRUE (home.createDirectory());
 
     const auto result = run ({ "--length", "0.2" }, { { "HOME", home.getFullPathName().toStdString() } });
