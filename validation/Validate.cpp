@@ -1054,7 +1054,9 @@ void groupInstances()
     const auto previousEndpoint = juce::SystemStats::getEnvironmentVariable ("OLVAR_UPDATE_ENDPOINT", {});
     constexpr int count = 50;
     constexpr double timeoutSeconds = 3.0;
-    const double slack = options.quick ? 12.0 : 5.0;
+    // Generous, so a loaded machine running other tests beside this one cannot fail it: what it
+    // must catch is a request that is never given up (the server never answers).
+    constexpr double slack = 12.0;
 
     // A first instance brings up JUCE's own long-lived threads and caches.
     loadPlugin().reset();
@@ -1265,7 +1267,8 @@ int main (int argc, char** argv)
             return usage();
 
     // Every instance's update check goes to a closed loopback port unless a case names its own server.
-    setenv ("OLVAR_UPDATE_ENDPOINT", ("http://127.0.0.1:" + std::to_string (findClosedLoopbackPort()) + "/olvar_update.php").c_str(), 1);
+    const ClosedLoopbackPort closedPort;
+    setenv ("OLVAR_UPDATE_ENDPOINT", closedPort.urlFor ("/olvar_update.php").c_str(), 1);
 
     for (const auto* name : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy" })
         unsetenv (name);

@@ -11,25 +11,23 @@
 
 namespace
 {
-int openLoopbackListener (int& portOut)
+// A TCP socket bound to a port the system picks on 127.0.0.1, listening or not.
+int bindLoopbackSocket (int& portOut, bool listen)
 {
     const auto fd = ::socket (AF_INET, SOCK_STREAM, 0);
 
     if (fd < 0)
         throw std::runtime_error ("socket() failed");
 
-    const int reuse = 1;
-    ::setsockopt (fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof (reuse));
-
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
     address.sin_port = 0;
 
-    if (::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 || ::listen (fd, 64) != 0)
+    if (::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 || (listen && ::listen (fd, 64) != 0))
     {
         ::close (fd);
-        throw std::runtime_error ("cannot listen on 127.0.0.1");
+        throw std::runtime_error ("cannot bind a socket on 127.0.0.1");
     }
 
     socklen_t length = sizeof (address);
@@ -47,7 +45,7 @@ bool waitReadable (int fd, int timeoutMs)
 
 LoopbackHttpServer::LoopbackHttpServer (Handler handlerToUse)
     : handler (std::move (handlerToUse)),
-      listener (openLoopbackListener (port))
+      listener (bindLoopbackSocket (port, true))
 {
     acceptThread = std::thread ([this] { acceptLoop(); });
 }
@@ -211,4 +209,19 @@ void LoopbackHttpServer::serve (int connection)
     const std::lock_guard<std::mutex> guard (lock);
     --openConnections;
     changed.notify_all();
+}
+
+ClosedLoopbackPort::ClosedLoopbackPort()
+    : socket (bindLoopbackSocket (port, false))
+{
+}
+
+ClosedLoopbackPort::~ClosedLoopbackPort()
+{
+    ::close (socket);
+}
+
+std::string ClosedLoopbackPort::urlFor (const std::string& pathAndQuery) const
+{
+    return "http://127.0.0.1:" + std::to_string (port) + pathAndQuery;
 }
