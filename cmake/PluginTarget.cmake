@@ -34,6 +34,7 @@ target_sources (Olvar PRIVATE
     source/PluginEditor.cpp
     source/PluginProcessor.cpp
     source/PreferredLanguage.cpp
+    source/ProcessEnvironment.cpp
     source/StateBlock.cpp
     source/UpdateCheck.cpp)
 

@@ -9,6 +9,7 @@
 #include "LoopbackHttpServer.h"
 #include "MessagePump.h"
 #include "RealtimeProbe.h"
+#include "ScopedEnvironment.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -891,10 +892,11 @@ void groupEditor()
         return response;
     });
 
-    const auto previousEndpoint = juce::SystemStats::getEnvironmentVariable ("OLVAR_UPDATE_ENDPOINT", {});
-    setenv ("OLVAR_UPDATE_ENDPOINT", server.urlFor ("/olvar_update.php").c_str(), 1);
-    auto instance = loadPlugin();
-    setenv ("OLVAR_UPDATE_ENDPOINT", previousEndpoint.toRawUTF8(), 1);
+    auto instance = [&]
+    {
+        const ScopedEnvironment endpoint ("OLVAR_UPDATE_ENDPOINT", server.urlFor ("/olvar_update.php"));
+        return loadPlugin();
+    }();
 
     if (Case test ("load"); ! test.check (instance != nullptr, "cannot load the plug-in"))
         return;
@@ -1051,7 +1053,6 @@ int countThreads() { return (int) threadNames().size(); }
 
 void groupInstances()
 {
-    const auto previousEndpoint = juce::SystemStats::getEnvironmentVariable ("OLVAR_UPDATE_ENDPOINT", {});
     constexpr int count = 50;
     constexpr double timeoutSeconds = 3.0;
     // Generous, so a loaded machine running other tests beside this one cannot fail it: what it
@@ -1078,7 +1079,7 @@ void groupInstances()
                 return response;
             });
 
-            setenv ("OLVAR_UPDATE_ENDPOINT", server.urlFor ("/olvar_update.php").c_str(), 1);
+            const ScopedEnvironment endpoint ("OLVAR_UPDATE_ENDPOINT", server.urlFor ("/olvar_update.php"));
             std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
             const auto start = std::chrono::steady_clock::now();
 
@@ -1136,8 +1137,6 @@ void groupInstances()
             test.check (heap <= heapAfterFirstRound + 256 * 1024,
                         describe ("the heap grew by ", (double) (heap - heapAfterFirstRound) / 1024.0, " KiB over 50 instances"));
     }
-
-    setenv ("OLVAR_UPDATE_ENDPOINT", previousEndpoint.toRawUTF8(), 1);
 }
 
 //==============================================================================
@@ -1268,12 +1267,12 @@ int main (int argc, char** argv)
 
     // Every instance's update check goes to a closed loopback port unless a case names its own server.
     const ClosedLoopbackPort closedPort;
-    setenv ("OLVAR_UPDATE_ENDPOINT", closedPort.urlFor ("/olvar_update.php").c_str(), 1);
+    olvar::setEnvironmentVariable ("OLVAR_UPDATE_ENDPOINT", closedPort.urlFor ("/olvar_update.php").c_str());
 
     for (const auto* name : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy" })
-        unsetenv (name);
+        olvar::unsetEnvironmentVariable (name);
 
-    setenv ("no_proxy", "*", 1);
+    olvar::setEnvironmentVariable ("no_proxy", "*");
     ignoreXErrors();
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
 

@@ -4,11 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ScopedEnvironment.h"
 #include "TestFolder.h"
-
-#include <cstdlib>
-#include <optional>
-#include <string>
 
 namespace
 {
@@ -35,28 +32,10 @@ std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormat& format
 
 // JUCE's LV2 host always reads ~/.lv2 as well, where an installed copy of Olvar would take the
 // place of the built one; the test gives it a home folder of its own.
-class ScopedEmptyHome
+struct ScopedEmptyHome
 {
-public:
-    ScopedEmptyHome()
-    {
-        if (const auto* home = std::getenv ("HOME"))
-            previous = home;
-
-        ::setenv ("HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedEmptyHome()
-    {
-        if (previous.has_value())
-            ::setenv ("HOME", previous->c_str(), 1);
-        else
-            ::unsetenv ("HOME");
-    }
-
-private:
     TestFolder folder { "home" };
-    std::optional<std::string> previous;
+    ScopedEnvironment home { "HOME", folder.getFile().getFullPathName().toStdString() };
 };
 
 juce::StringArray parameterNames (juce::AudioPluginInstance& instance)

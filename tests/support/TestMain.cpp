@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "IgnoreXErrors.h"
 #include "LoopbackHttpServer.h"
+#include "ProcessEnvironment.h"
 
 // Every processor a test creates, in process, inside a loaded bundle or in a child process,
 // asks this endpoint unless a test names its own: a loopback port this process holds closed,
@@ -14,12 +13,12 @@
 int main (int argc, char** argv)
 {
     const ClosedLoopbackPort closedPort;
-    setenv ("OLVAR_UPDATE_ENDPOINT", closedPort.urlFor ("/olvar_update.php").c_str(), 1);
+    olvar::setEnvironmentVariable ("OLVAR_UPDATE_ENDPOINT", closedPort.urlFor ("/olvar_update.php").c_str());
 
     for (const auto* name : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy" })
-        unsetenv (name);
+        olvar::unsetEnvironmentVariable (name);
 
-    setenv ("no_proxy", "*", 1);
+    olvar::setEnvironmentVariable ("no_proxy", "*");
 
     ::testing::InitGoogleTest (&argc, argv);
     ignoreXErrors();
