@@ -4,6 +4,7 @@
 
 #include "Entries.h"
 #include "Memory.h"
+#include "ProcessEnvironment.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -80,7 +81,7 @@ int main (int argc, char** argv)
 {
     // Measuring must not ask the internet about updates: every instance's check goes to a
     // closed loopback port unless the caller chose an endpoint.
-    setenv ("OLVAR_UPDATE_ENDPOINT", "http://127.0.0.1:9/olvar_update.php", 0);
+    olvar::setEnvironmentVariableIfUnset ("OLVAR_UPDATE_ENDPOINT", "http://127.0.0.1:9/olvar_update.php");
 
     olvarbench::EntryOptions options;
     options.vst3Bundle = OLVAR_VST3_BUNDLE;

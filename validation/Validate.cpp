@@ -10,6 +10,7 @@
 #include "MessagePump.h"
 #include "RealtimeProbe.h"
 #include "ScopedEnvironment.h"
+#include "Vst3Bundle.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -117,7 +118,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double rate = 48000.0, in
     static const auto description = []() -> std::unique_ptr<juce::PluginDescription>
     {
         juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, options.plugin);
+        format.findAllTypesForFile (found, vst3HostingPath (juce::File::getCurrentWorkingDirectory().getChildFile (options.plugin)));
         return found.size() == 1 ? std::make_unique<juce::PluginDescription> (*found[0]) : nullptr;
     }();
 

@@ -6,6 +6,7 @@
 
 #include "ScopedEnvironment.h"
 #include "TestFolder.h"
+#include "Vst3Bundle.h"
 
 namespace
 {
@@ -115,7 +116,7 @@ protected:
 TEST_F (Vst3HostingTest, DescribesTheEffect)
 {
     juce::PluginDescription description;
-    const auto instance = load (format, OLVAR_VST3_BUNDLE, &description);
+    const auto instance = load (format, vst3HostingPath (juce::File (OLVAR_VST3_BUNDLE)), &description);
     ASSERT_NE (instance, nullptr);
 
     EXPECT_EQ (description.name, "Olvar");
@@ -132,7 +133,7 @@ TEST_F (Vst3HostingTest, DescribesTheEffect)
 
 TEST_F (Vst3HostingTest, ShowsThreeParametersAndTheWrappersBypass)
 {
-    const auto instance = load (format, OLVAR_VST3_BUNDLE);
+    const auto instance = load (format, vst3HostingPath (juce::File (OLVAR_VST3_BUNDLE)));
     ASSERT_NE (instance, nullptr);
 
     EXPECT_EQ (parameterNames (*instance), juce::StringArray ({ "Enable", "Level", "Pitch", "Bypass" }));
@@ -146,7 +147,7 @@ TEST_F (Vst3HostingTest, ShowsThreeParametersAndTheWrappersBypass)
 
 TEST_F (Vst3HostingTest, StateTravelsInTheVst2CompatibleEnvelope)
 {
-    const auto instance = load (format, OLVAR_VST3_BUNDLE);
+    const auto instance = load (format, vst3HostingPath (juce::File (OLVAR_VST3_BUNDLE)));
     ASSERT_NE (instance, nullptr);
 
     const auto state = componentStateOf (*instance);
@@ -182,8 +183,8 @@ TEST_F (Vst3HostingTest, StateTravelsInTheVst2CompatibleEnvelope)
 
 TEST_F (Vst3HostingTest, StateSetThroughTheHostRestoresTheValues)
 {
-    const auto source = load (format, OLVAR_VST3_BUNDLE);
-    const auto target = load (format, OLVAR_VST3_BUNDLE);
+    const auto source = load (format, vst3HostingPath (juce::File (OLVAR_VST3_BUNDLE)));
+    const auto target = load (format, vst3HostingPath (juce::File (OLVAR_VST3_BUNDLE)));
     ASSERT_NE (source, nullptr);
     ASSERT_NE (target, nullptr);
 
