@@ -8,6 +8,7 @@
 #include "IgnoreXErrors.h"
 #include "LoopbackHttpServer.h"
 #include "MessagePump.h"
+#include "ProcessThreads.h"
 #include "RealtimeProbe.h"
 #include "ScopedEnvironment.h"
 #include "Vst3Bundle.h"
@@ -26,7 +27,6 @@
 #include <sstream>
 #include <thread>
 
-#include <dirent.h>
 
 namespace
 {
@@ -1028,29 +1028,7 @@ void groupBypass()
 //==============================================================================
 // instances: 50 created and destroyed quickly while their update checks wait on a slow server.
 
-std::vector<std::string> threadNames()
-{
-    std::vector<std::string> names;
-
-    if (auto* dir = opendir ("/proc/self/task"))
-    {
-        while (auto* entry = readdir (dir))
-        {
-            const auto name = juce::File ("/proc/self/task/" + juce::String (entry->d_name) + "/comm").loadFileAsString().trim();
-
-            // JUCE's timer thread is a process-wide singleton, started by the first timer anywhere.
-            if (entry->d_name[0] != '.' && name != "JUCE Timer")
-                names.push_back (name.toStdString());
-        }
-
-        closedir (dir);
-    }
-
-    std::sort (names.begin(), names.end());
-    return names;
-}
-
-int countThreads() { return (int) threadNames().size(); }
+int countThreads() { return (int) processThreads().size(); }
 
 void groupInstances()
 {
@@ -1062,7 +1040,7 @@ void groupInstances()
 
     // A first instance brings up JUCE's own long-lived threads and caches.
     loadPlugin().reset();
-    const auto namesBefore = threadNames();
+    const auto namesBefore = processThreads();
     const auto threadsBefore = (int) namesBefore.size();
     size_t heapAfterFirstRound = 0;
 
@@ -1124,7 +1102,7 @@ void groupInstances()
         {
             std::string before, after;
             for (const auto& n : namesBefore) before += " " + n;
-            for (const auto& n : threadNames()) after += " " + n;
+            for (const auto& n : processThreads()) after += " " + n;
             test.check (false, "threads before:" + before + "; after:" + after);
         }
 
