@@ -31,6 +31,7 @@ std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormat& format
     return instance;
 }
 
+#if JUCE_PLUGINHOST_LV2
 // JUCE's LV2 host always reads ~/.lv2 as well, where an installed copy of Olvar would take the
 // place of the built one; the test gives it a home folder of its own.
 struct ScopedEmptyHome
@@ -38,6 +39,7 @@ struct ScopedEmptyHome
     TestFolder folder { "home" };
     ScopedEnvironment home { "HOME", folder.getFile().getFullPathName().toStdString() };
 };
+#endif
 
 juce::StringArray parameterNames (juce::AudioPluginInstance& instance)
 {
@@ -197,6 +199,8 @@ TEST_F (Vst3HostingTest, StateSetThroughTheHostRestoresTheValues)
     EXPECT_EQ (componentStateOf (*target), componentStateOf (*source));
 }
 
+// The Windows edition has no LV2 bundle.
+#if JUCE_PLUGINHOST_LV2
 TEST (Lv2HostingTest, LoadsUnderItsUriAndKeepsItsState)
 {
     const ScopedEmptyHome home;
@@ -231,3 +235,4 @@ TEST (Lv2HostingTest, LoadsUnderItsUriAndKeepsItsState)
     target->getStateInformation (restored);
     EXPECT_EQ (restored, state);
 }
+#endif
