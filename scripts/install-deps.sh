@@ -10,6 +10,7 @@ packages=(
     libasound2-dev libcurl4-openssl-dev libfreetype-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
+    libebur128-dev
     fontconfig-config fonts-dejavu-core
     libgtest-dev xvfb xauth
     clang-14 libclang-rt-14-dev
