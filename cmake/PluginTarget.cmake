@@ -79,6 +79,12 @@ target_link_libraries (Olvar
 olvar_enable_warnings (Olvar)
 olvar_embed_editor_images (Olvar)
 
+if (MINGW)
+    get_target_property (olvarJuceGraphicsPath juce::juce_graphics INTERFACE_JUCE_MODULE_PATH)
+    set_source_files_properties ("${olvarJuceGraphicsPath}/juce_graphics/juce_graphics.cpp" PROPERTIES
+        COMPILE_OPTIONS "-include;${CMAKE_CURRENT_SOURCE_DIR}/compat/mingw/JpegBoolean.h")
+endif()
+
 # What the tests, tools and benchmarks link: the compiled shared code, with the same
 # headers and definitions it was built with (as JUCE does for the plug-in formats).
 add_library (OlvarSharedCode INTERFACE)

@@ -3,6 +3,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "CommandLine.h"
 #include "ProcessEnvironment.h"
 #include "Vst3Bundle.h"
 
@@ -31,14 +32,16 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
-    if (argc > 2 || (argc == 2 && (juce::String (argv[1]) == "-h" || juce::String (argv[1]) == "--help")))
+    const auto args = commandLineArguments (argc, argv);
+
+    if (args.size() > 1 || (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")))
     {
         printUsage();
-        return argc > 2 ? 2 : 0;
+        return args.size() > 1 ? 2 : 0;
     }
 
-    const auto bundle = argc == 2 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
-                                  : juce::File ("~/.vst3/Olvar.vst3");
+    const auto bundle = args.size() == 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (args[0])
+                                         : juce::File ("~/.vst3/Olvar.vst3");
 
     if (! bundle.exists())
         return fail ("no plug-in bundle at " + bundle.getFullPathName());

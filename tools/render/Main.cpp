@@ -2,13 +2,16 @@
 // loads it, and measures the plug-in's magnitude response at the same settings and the
 // loudness of the audio before and after.
 
+#include "CommandLine.h"
 #include "DemoSignal.h"
 #include "Loudness.h"
 #include "LoudnessReport.h"
 #include "Options.h"
 #include "PendingFile.h"
+#include "ProcessEnvironment.h"
 #include "ProgressLine.h"
 #include "Response.h"
+#include "Vst3Bundle.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -781,7 +784,7 @@ int run (const Options& options)
 
     juce::VST3PluginFormat vst3;
     juce::OwnedArray<juce::PluginDescription> descriptions;
-    vst3.findAllTypesForFile (descriptions, options.plugin.getFullPathName());
+    vst3.findAllTypesForFile (descriptions, vst3HostingPath (options.plugin));
 
     if (descriptions.isEmpty())
         fail (options.plugin.getFullPathName() + " is not a loadable VST3 plug-in");
@@ -872,11 +875,9 @@ int main (int argc, char** argv)
 {
     // Rendering should not ask the internet about updates: the plug-in's check goes to a
     // closed loopback port unless the caller chose an endpoint.
-    setenv ("OLVAR_UPDATE_ENDPOINT", "http://127.0.0.1:9/olvar_update.php", 0);
+    olvar::setEnvironmentVariableIfUnset ("OLVAR_UPDATE_ENDPOINT", "http://127.0.0.1:9/olvar_update.php");
 
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+    const auto args = commandLineArguments (argc, argv);
 
     juce::String error;
     const auto options = parseOptions (args, juce::File::getCurrentWorkingDirectory(), error);

@@ -97,7 +97,19 @@ bool PendingFile::commit (juce::String& error)
 
 void removePendingFilesOnSignals()
 {
-    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
+    // What ends a command-line program: an interrupt, a request to terminate and, where they
+    // exist, the terminal hanging up (POSIX) and Ctrl+Break (Windows).
+    constexpr int endingSignals[] = {
+        SIGINT, SIGTERM,
+       #ifdef SIGHUP
+        SIGHUP,
+       #endif
+       #ifdef SIGBREAK
+        SIGBREAK,
+       #endif
+    };
+
+    for (const auto signalNumber : endingSignals)
         std::signal (signalNumber, removePendingFilesAndReraise);
 }
 

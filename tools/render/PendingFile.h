@@ -29,7 +29,7 @@ private:
     JUCE_DECLARE_NON_COPYABLE (PendingFile)
 };
 
-// On SIGINT, SIGTERM and SIGHUP, deletes the temporary files of live PendingFiles, then
+// On SIGINT, SIGTERM and SIGHUP (on Windows SIGBREAK), deletes the temporary files of live PendingFiles, then
 // lets the signal end the process as it would have.
 void removePendingFilesOnSignals();
 
