@@ -5,6 +5,7 @@
 
 #include "PluginProcessor.h"
 
+#include "CommandLine.h"
 #include "IgnoreXErrors.h"
 #include "LoopbackHttpServer.h"
 #include "MessagePump.h"
@@ -1225,13 +1226,16 @@ int usage()
 
 int main (int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string arg (argv[i]);
+    const auto args = commandLineArguments (argc, argv);
 
-        if (arg == "--plugin" && i + 1 < argc) options.plugin = argv[++i];
-        else if (arg == "--group" && i + 1 < argc) options.groups.add (argv[++i]);
-        else if (arg == "--seed" && i + 1 < argc) options.seed = (uint32_t) std::strtoul (argv[++i], nullptr, 10);
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+
+        if (arg == "--plugin" && hasValue) options.plugin = args[++i];
+        else if (arg == "--group" && hasValue) options.groups.add (args[++i]);
+        else if (arg == "--seed" && hasValue) options.seed = (uint32_t) std::strtoul (args[++i].toRawUTF8(), nullptr, 10);
         else if (arg == "--quick") options.quick = true;
         else if (arg == "--verbose") options.verbose = true;
         else return usage();
