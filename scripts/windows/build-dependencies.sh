@@ -199,8 +199,10 @@ build_flac() {
         sed -i 's/^Cflags:.*/& -DFLAC__NO_DLL/' "$2$prefix/lib/pkgconfig/flac.pc"
 }
 
+# With jpegint.h, as Debian's package installs it: JUCE's JPEG reader asks for JPEG_INTERNALS.
 build_libjpeg_turbo() {
-    cmake_build "$@" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF
+    cmake_build "$@" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF &&
+        cp "$1/jpegint.h" "$2$prefix/include/"
 }
 
 # The static zlib, so that users of libpng's CMake package do not import zlib1.dll.
