@@ -12,7 +12,7 @@ shift
 allowed=" advapi32.dll comctl32.dll comdlg32.dll crypt32.dll dwmapi.dll gdi32.dll imm32.dll
  kernel32.dll msvcrt.dll ole32.dll oleaut32.dll rpcrt4.dll setupapi.dll shell32.dll shlwapi.dll
  user32.dll uuid.dll version.dll winhttp.dll wininet.dll winmm.dll ws2_32.dll d2d1.dll dwrite.dll
- dxgi.dll d3d11.dll opengl32.dll bcrypt.dll "
+ dxgi.dll d3d11.dll opengl32.dll bcrypt.dll wsock32.dll "
 
 status=0
 for file in "$@"; do
