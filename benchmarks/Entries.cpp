@@ -71,22 +71,22 @@ struct OlvarControls
     }
 };
 
+// Times processBlock on a prepared processor, which the loop keeps alive.
 template <typename Sample>
-Measurement timeProcessor (juce::AudioProcessor& processor, const EntryOptions& options, int blockSize,
-                           const std::function<void (long)>& beforeBlock)
+std::unique_ptr<TimedLoop> processorLoop (std::shared_ptr<juce::AudioProcessor> processor, int blockSize,
+                                          const EntryOptions& options, std::function<void (long)> beforeBlock)
 {
-    juce::AudioBuffer<Sample> buffer;
-    juce::MidiBuffer midi;
+    return makeBlockLoop<Sample> (blockSize, options.timing.framesPerRun,
+        [processor, beforeBlock, buffer = juce::AudioBuffer<Sample>(), midi = juce::MidiBuffer()]
+        (Sample* left, Sample* right, int n, long block) mutable
+        {
+            if (beforeBlock)
+                beforeBlock (block);
 
-    return measureBlocks<Sample> (blockSize, options.timing, [&] (Sample* left, Sample* right, int n, long block)
-    {
-        if (beforeBlock)
-            beforeBlock (block);
-
-        Sample* channels[] = { left, right };
-        buffer.setDataToReferTo (channels, 2, n);
-        processor.processBlock (buffer, midi);
-    });
+            Sample* channels[] = { left, right };
+            buffer.setDataToReferTo (channels, 2, n);
+            processor->processBlock (buffer, midi);
+        });
 }
 
 void prepareStereo (juce::AudioProcessor& processor, int blockSize, bool isDouble)
@@ -113,25 +113,24 @@ Row olvarRow (const char* path, bool isDouble, int blockSize, bool changing)
     return row;
 }
 
-void runOlvar (juce::AudioProcessor& processor, Row& row, const EntryOptions& options, bool isDouble, bool changing)
+std::unique_ptr<TimedLoop> olvarLoop (std::shared_ptr<juce::AudioProcessor> processor, Row& row, const EntryOptions& options,
+                                      bool isDouble, bool changing)
 {
-    prepareStereo (processor, row.blockSize, isDouble);
-    OlvarControls controls { findParameter (processor, "Enable"), findParameter (processor, "Level"),
-                             findParameter (processor, "Pitch") };
+    prepareStereo (*processor, row.blockSize, isDouble);
+    const OlvarControls controls { findParameter (*processor, "Enable"), findParameter (*processor, "Level"),
+                                   findParameter (*processor, "Pitch") };
 
     if (! controls.valid())
     {
         row.note = "parameters Enable, Level, Pitch not found";
-        return;
+        return nullptr;
     }
 
     controls.setSteady();
-    const auto beforeBlock = [&] (long block) { controls.beforeBlock (changing, block); };
+    auto beforeBlock = [controls, changing] (long block) { controls.beforeBlock (changing, block); };
 
-    row.result = isDouble ? timeProcessor<double> (processor, options, row.blockSize, beforeBlock)
-                          : timeProcessor<float> (processor, options, row.blockSize, beforeBlock);
-    row.measured = true;
-    processor.releaseResources();
+    return isDouble ? processorLoop<double> (std::move (processor), row.blockSize, options, beforeBlock)
+                    : processorLoop<float> (std::move (processor), row.blockSize, options, beforeBlock);
 }
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (juce::AudioPluginFormat& format, const juce::String& identifier,
@@ -195,15 +194,16 @@ std::vector<Peer> peers()
     };
 }
 
-void runPeer (juce::LV2PluginFormat& format, const Peer& peer, Row& row, const EntryOptions& options, std::ostream& log)
+std::unique_ptr<TimedLoop> peerLoop (juce::LV2PluginFormat& format, const Peer& peer, Row& row, const EntryOptions& options,
+                                     std::ostream& log)
 {
     juce::String error;
-    auto instance = loadPlugin (format, peer.uri, row.blockSize, error);
+    std::shared_ptr<juce::AudioPluginInstance> instance = loadPlugin (format, peer.uri, row.blockSize, error);
 
     if (instance == nullptr)
     {
         row.note = ("JUCE's LV2 host cannot load it: " + error).toStdString();
-        return;
+        return nullptr;
     }
 
     prepareStereo (*instance, row.blockSize, false);
@@ -226,12 +226,10 @@ void runPeer (juce::LV2PluginFormat& format, const Peer& peer, Row& row, const E
                 offered.add (hosted->getParameterID() + " (" + parameter->getName (40) + ")");
 
         row.note = ("ports not found: " + missing.joinIntoString (", ") + "; it offers " + offered.joinIntoString (", ")).toStdString();
-        return;
+        return nullptr;
     }
 
     row.note = peer.note;
-    row.result = timeProcessor<float> (*instance, options, row.blockSize, {});
-    row.measured = true;
 
     // What the plug-in reports back, so a setting it refused shows in the log.
     if (row.blockSize == options.blockSizes.front())
@@ -245,7 +243,7 @@ void runPeer (juce::LV2PluginFormat& format, const Peer& peer, Row& row, const E
         log << "\n";
     }
 
-    instance->releaseResources();
+    return processorLoop<float> (std::move (instance), row.blockSize, options, {});
 }
 
 //==============================================================================
@@ -292,15 +290,23 @@ private:
 
 std::vector<Row> runAllEntries (const EntryOptions& options, std::ostream& log)
 {
+    // The formats outlive the instances they load.
+    juce::VST3PluginFormat vst3;
+    juce::LV2PluginFormat lv2;
+
     std::vector<Row> rows;
+    std::vector<std::unique_ptr<TimedLoop>> loops; // one per row; none where the entry cannot run
     SectionCoefficients coefficients[CDSP::numBands];
     olvarCoefficients (coefficients);
 
-    const auto progress = [&] (const Row& row)
+    const auto add = [&] (Row row, std::unique_ptr<TimedLoop> loop)
     {
-        log << "  " << row.entry << ", " << row.path << ", " << row.precision << ", block " << row.blockSize
-            << ", " << row.controls << (row.measured ? "" : ": not measured") << "\n";
-        log.flush();
+        if (loop == nullptr)
+            log << "  " << row.entry << ", " << row.path << ", " << row.precision << ", block " << row.blockSize
+                << ": not measured\n";
+
+        rows.push_back (std::move (row));
+        loops.push_back (std::move (loop));
     };
 
     // Olvar in process.
@@ -309,40 +315,36 @@ std::vector<Row> runAllEntries (const EntryOptions& options, std::ostream& log)
             for (const auto changing : { false, true })
             {
                 auto row = olvarRow ("in process", isDouble, blockSize, changing);
-                OlvarAudioProcessor processor;
-                runOlvar (processor, row, options, isDouble, changing);
-                progress (row);
-                rows.push_back (row);
+                auto loop = olvarLoop (std::make_shared<OlvarAudioProcessor>(), row, options, isDouble, changing);
+                add (std::move (row), std::move (loop));
             }
 
     // Olvar through its VST3 bundle, loaded as a JUCE host loads it.
-    juce::VST3PluginFormat vst3;
-
     for (const auto isDouble : { true, false })
         for (const auto blockSize : options.blockSizes)
             for (const auto changing : { false, true })
             {
                 auto row = olvarRow ("VST3", isDouble, blockSize, changing);
+                std::unique_ptr<TimedLoop> loop;
                 juce::String error;
 
-                if (auto instance = loadPlugin (vst3, options.vst3Bundle, blockSize, error))
+                if (std::shared_ptr<juce::AudioPluginInstance> instance = loadPlugin (vst3, options.vst3Bundle, blockSize, error))
                 {
                     if (isDouble && ! instance->supportsDoublePrecisionProcessing())
                         row.note = "the bundle does not offer double precision";
                     else
-                        runOlvar (*instance, row, options, isDouble, changing);
+                        loop = olvarLoop (std::move (instance), row, options, isDouble, changing);
                 }
                 else
                 {
                     row.note = "cannot load " + options.vst3Bundle + ": " + error.toStdString();
                 }
 
-                progress (row);
-                rows.push_back (row);
+                add (std::move (row), std::move (loop));
             }
 
     // The floor and JUCE's cascade, both with Olvar's coefficients.
-    const auto measureCascade = [&] (auto cascade, const char* entry, const char* note)
+    const auto addCascade = [&] (auto makeCascade, const char* entry, const char* note)
     {
         for (const auto blockSize : options.blockSizes)
         {
@@ -353,24 +355,20 @@ std::vector<Row> runAllEntries (const EntryOptions& options, std::ostream& log)
             row.blockSize = blockSize;
             row.controls = "steady";
             row.note = note;
-            row.result = measureBlocks<double> (blockSize, options.timing, [&] (double* l, double* r, int n, long)
-            {
-                cascade.process (l, r, n);
-            });
-            row.measured = true;
-            progress (row);
-            rows.push_back (row);
+            add (std::move (row), makeBlockLoop<double> (blockSize, options.timing.framesPerRun,
+                                                          [cascade = makeCascade()] (double* l, double* r, int n, long)
+                                                          {
+                                                              cascade->process (l, r, n);
+                                                          }));
         }
     };
 
-    measureCascade (FloorCascade (coefficients), "floor: TDF-II cascade",
-                    "same 5 sections and coefficients; both channels in one SSE2 register; no cleaning");
-    measureCascade (JuceIirCascade (coefficients), "JUCE dsp::IIR::Filter cascade",
-                    "same 5 sections and coefficients; one filter per channel and band");
+    addCascade ([&] { return std::make_shared<FloorCascade> (coefficients); }, "floor: TDF-II cascade",
+                "same 5 sections and coefficients; both channels in one SSE2 register; no cleaning");
+    addCascade ([&] { return std::make_shared<JuceIirCascade> (coefficients); }, "JUCE dsp::IIR::Filter cascade",
+                "same 5 sections and coefficients; one filter per channel and band");
 
     // Peers.
-    juce::LV2PluginFormat lv2;
-
     for (const auto& peer : peers())
         for (const auto blockSize : options.blockSizes)
         {
@@ -380,10 +378,34 @@ std::vector<Row> runAllEntries (const EntryOptions& options, std::ostream& log)
             row.precision = "single";
             row.blockSize = blockSize;
             row.controls = "steady";
-            runPeer (lv2, peer, row, options, log);
-            progress (row);
-            rows.push_back (row);
+            auto loop = peerLoop (lv2, peer, row, options, log);
+            add (std::move (row), std::move (loop));
         }
+
+    std::vector<TimedLoop*> measured;
+    std::vector<size_t> rowOfLoop;
+
+    for (size_t i = 0; i < loops.size(); ++i)
+    {
+        if (loops[i] != nullptr)
+        {
+            measured.push_back (loops[i].get());
+            rowOfLoop.push_back (i);
+        }
+    }
+
+    log << "  timing " << measured.size() << " entries in " << options.timing.warmUpRounds << " warm-up and "
+        << options.timing.rounds << " timed rounds, each entry once per round in a shuffled order\n";
+    log.flush();
+
+    auto perRound = timeInRounds (measured, options.timing);
+
+    for (size_t i = 0; i < measured.size(); ++i)
+    {
+        auto& row = rows[rowOfLoop[i]];
+        row.nsPerRound = std::move (perRound[i]);
+        row.measured = true;
+    }
 
     return rows;
 }

@@ -16,8 +16,8 @@ struct Row
     int blockSize = 0;
     std::string controls;  // steady, or main changing every block
     bool measured = false;
-    Measurement result;
-    std::string note;      // settings, or why the entry could not run
+    std::vector<double> nsPerRound; // ns per stereo frame in each timed round, in round order
+    std::string note;               // settings, or why the entry could not run
 };
 
 struct EntryOptions
@@ -27,6 +27,7 @@ struct EntryOptions
     std::vector<int> blockSizes { 32, 512 };
 };
 
-// Runs every entry and returns the rows in table order; progress goes to `log`.
+// Prepares every entry, times them all in interleaved rounds and returns the rows in table
+// order; progress goes to `log`.
 std::vector<Row> runAllEntries (const EntryOptions& options, std::ostream& log);
 } // namespace olvarbench

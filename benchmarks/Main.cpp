@@ -4,6 +4,7 @@
 
 #include "Entries.h"
 #include "Memory.h"
+#include "ProcessEnvironment.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -20,8 +21,9 @@ void printUsage()
     std::cout <<
         "usage: olvar-benchmark [options]\n"
         "  --csv PATH        where the table goes as CSV (default olvar-benchmark.csv)\n"
-        "  --runs N          timed runs per entry (default 101)\n"
-        "  --warm-up N       untimed runs first (default 20)\n"
+        "  --rounds N        timed rounds; each round runs every entry once, in a shuffled order (default 301)\n"
+        "  --warm-up N       untimed rounds first (default 20)\n"
+        "  --seed N          seed of the rounds' shuffled orders (default 1)\n"
         "  --frames N        frames per run (default 12288)\n"
         "  --vst3 PATH       the Olvar VST3 bundle (default: the one built with this program)\n"
         "  --memory          measure resident memory per instance instead\n"
@@ -55,6 +57,18 @@ const olvarbench::Row* referenceFor (const std::vector<olvarbench::Row>& rows, c
     return nullptr;
 }
 
+// The entry's time over the reference's in each round: both measured within moments of each other.
+std::vector<double> ratiosPerRound (const olvarbench::Row& row, const olvarbench::Row& reference)
+{
+    std::vector<double> ratios;
+
+    for (size_t r = 0; r < row.nsPerRound.size() && r < reference.nsPerRound.size(); ++r)
+        if (reference.nsPerRound[r] > 0.0)
+            ratios.push_back (row.nsPerRound[r] / reference.nsPerRound[r]);
+
+    return ratios;
+}
+
 std::string fixed (double value, int decimals)
 {
     std::ostringstream text;
@@ -67,7 +81,7 @@ int main (int argc, char** argv)
 {
     // Measuring must not ask the internet about updates: every instance's check goes to a
     // closed loopback port unless the caller chose an endpoint.
-    setenv ("OLVAR_UPDATE_ENDPOINT", "http://127.0.0.1:9/olvar_update.php", 0);
+    olvar::setEnvironmentVariableIfUnset ("OLVAR_UPDATE_ENDPOINT", "http://127.0.0.1:9/olvar_update.php");
 
     olvarbench::EntryOptions options;
     options.vst3Bundle = OLVAR_VST3_BUNDLE;
@@ -105,8 +119,9 @@ int main (int argc, char** argv)
 
         if (arg == "-h" || arg == "--help") { printUsage(); return 0; }
         else if (arg == "--csv") csvPath = value();
-        else if (arg == "--runs") options.timing.runs = number (1);
-        else if (arg == "--warm-up") options.timing.warmUpRuns = number (0);
+        else if (arg == "--rounds") options.timing.rounds = number (1);
+        else if (arg == "--warm-up") options.timing.warmUpRounds = number (0);
+        else if (arg == "--seed") options.timing.shuffleSeed = (unsigned) number (0);
         else if (arg == "--frames") options.timing.framesPerRun = number (512);
         else if (arg == "--vst3") options.vst3Bundle = value();
         else if (arg == "--memory") memory = true;
@@ -129,46 +144,58 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
-    std::cout << "olvar-benchmark: " << juce::SystemStats::getCpuModel() << ", " << options.timing.runs << " runs of "
-              << options.timing.framesPerRun << " frames per entry after " << options.timing.warmUpRuns
-              << " warm-up runs, 48 kHz\n";
+    std::cout << "olvar-benchmark: " << juce::SystemStats::getCpuModel() << ", " << options.timing.rounds
+              << " rounds of " << options.timing.framesPerRun << " frames per entry after " << options.timing.warmUpRounds
+              << " warm-up rounds, 48 kHz\n";
     const auto rows = olvarbench::runAllEntries (options, std::cout);
 
     std::ostringstream table;
     table << "\n" << std::left << std::setw (32) << "entry" << std::setw (11) << "path" << std::setw (8) << "prec"
           << std::right << std::setw (6) << "block" << "  " << std::left << std::setw (26) << "controls" << std::right
-          << std::setw (9) << "min ns" << std::setw (11) << "median ns" << std::setw (10) << "x Olvar" << "  note\n";
+          << std::setw (9) << "min ns" << std::setw (11) << "median ns" << std::setw (10) << "x Olvar" << std::setw (14)
+          << "spread" << "  note\n";
 
     std::ofstream csv (csvPath);
-    csv << "entry,path,precision,block,controls,min_ns_per_frame,median_ns_per_frame,ratio_to_olvar_double,note\n";
+    csv << "entry,path,precision,block,controls,min_ns_per_frame,median_ns_per_frame,"
+           "ratio_to_olvar_double,ratio_lower_quartile,ratio_upper_quartile,note\n";
 
     for (const auto& row : rows)
     {
         const auto* reference = referenceFor (rows, row);
-        const bool haveRatio = row.measured && reference != nullptr && reference->result.medianNs > 0.0;
-        const auto ratio = haveRatio ? row.result.medianNs / reference->result.medianNs : 0.0;
+        const auto ratios = row.measured && reference != nullptr ? ratiosPerRound (row, *reference) : std::vector<double>();
+        const bool haveRatio = ! ratios.empty();
+        const auto ratio = olvarbench::quantile (ratios, 0.5);
+        const auto lower = olvarbench::quantile (ratios, 0.25);
+        const auto upper = olvarbench::quantile (ratios, 0.75);
+        const auto minNs = olvarbench::quantile (row.nsPerRound, 0.0);
+        const auto medianNs = olvarbench::quantile (row.nsPerRound, 0.5);
 
         table << std::left << std::setw (32) << row.entry << std::setw (11) << row.path << std::setw (8) << row.precision
               << std::right << std::setw (6) << row.blockSize << "  " << std::left << std::setw (26) << row.controls
               << std::right;
 
         if (row.measured)
-            table << std::setw (9) << fixed (row.result.minNs, 2) << std::setw (11) << fixed (row.result.medianNs, 2)
-                  << std::setw (10) << (haveRatio ? fixed (ratio, 2) : std::string ("-"));
+            table << std::setw (9) << fixed (minNs, 2) << std::setw (11) << fixed (medianNs, 2)
+                  << std::setw (10) << (haveRatio ? fixed (ratio, 2) : std::string ("-"))
+                  << std::setw (14) << (haveRatio ? fixed (lower, 2) + "-" + fixed (upper, 2) : std::string ("-"));
         else
-            table << std::setw (9) << "-" << std::setw (11) << "-" << std::setw (10) << "-";
+            table << std::setw (9) << "-" << std::setw (11) << "-" << std::setw (10) << "-" << std::setw (14) << "-";
 
         table << "  " << row.note << "\n";
 
         csv << csvField (row.entry) << "," << csvField (row.path) << "," << row.precision << "," << row.blockSize << ","
             << csvField (row.controls) << ","
-            << (row.measured ? fixed (row.result.minNs, 3) : "") << ","
-            << (row.measured ? fixed (row.result.medianNs, 3) : "") << ","
-            << (haveRatio ? fixed (ratio, 3) : "") << "," << csvField (row.note) << "\n";
+            << (row.measured ? fixed (minNs, 3) : "") << ","
+            << (row.measured ? fixed (medianNs, 3) : "") << ","
+            << (haveRatio ? fixed (ratio, 3) : "") << ","
+            << (haveRatio ? fixed (lower, 3) : "") << ","
+            << (haveRatio ? fixed (upper, 3) : "") << "," << csvField (row.note) << "\n";
     }
 
-    table << "\nns per stereo frame; x Olvar = median / median of Olvar in process, double precision, same block size"
-             " and controls (steady for entries without a control mode).\n";
+    table << "\nns per stereo frame over " << options.timing.rounds << " rounds. x Olvar = median over the rounds of"
+             " the entry's time / the time of Olvar in process, double precision, same block size and controls"
+             " (steady for entries without a control mode), measured in the same round; spread = its lower and"
+             " upper quartiles.\n";
     std::cout << table.str() << "CSV: " << csvPath << "\n";
     return csv.good() ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <numeric>
 #include <random>
 
 namespace olvarbench
@@ -33,24 +34,26 @@ const std::vector<double>& testSignal (int channel, int numFrames)
     return signal;
 }
 
-template <typename Sample>
-Measurement measureBlocks (int blockSize, const TimingOptions& options,
-                           const std::function<void (Sample*, Sample*, int, long)>& process)
+namespace
 {
-    const int numFrames = options.framesPerRun - options.framesPerRun % blockSize;
-    std::vector<Sample> source[2], work[2];
-
-    for (int channel = 0; channel < 2; ++channel)
+template <typename Sample>
+class BlockLoop final : public TimedLoop
+{
+public:
+    BlockLoop (int blockSizeToUse, int framesPerRun, BlockProcess<Sample> processToUse)
+        : blockSize (blockSizeToUse),
+          numFrames (framesPerRun - framesPerRun % blockSizeToUse),
+          process (std::move (processToUse))
     {
-        const auto& signal = testSignal (channel, numFrames);
-        source[channel].assign (signal.begin(), signal.end());
-        work[channel].resize ((size_t) numFrames);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const auto& signal = testSignal (channel, numFrames);
+            source[channel].assign (signal.begin(), signal.end());
+            work[channel].resize ((size_t) numFrames);
+        }
     }
 
-    std::vector<double> perFrame;
-    long blockIndex = 0;
-
-    for (int run = 0; run < options.warmUpRuns + options.runs; ++run)
+    double timeOneRun() override
     {
         work[0] = source[0];
         work[1] = source[1];
@@ -63,18 +66,58 @@ Measurement measureBlocks (int blockSize, const TimingOptions& options,
             process (left + offset, right + offset, blockSize, blockIndex++);
 
         const auto end = std::chrono::steady_clock::now();
-
-        if (run >= options.warmUpRuns)
-            perFrame.push_back (std::chrono::duration<double, std::nano> (end - start).count() / numFrames);
+        return std::chrono::duration<double, std::nano> (end - start).count() / numFrames;
     }
 
-    std::sort (perFrame.begin(), perFrame.end());
-    Measurement m;
-    m.minNs = perFrame.front();
-    m.medianNs = perFrame[perFrame.size() / 2];
-    return m;
+private:
+    const int blockSize, numFrames;
+    BlockProcess<Sample> process;
+    std::vector<Sample> source[2], work[2];
+    long blockIndex = 0;
+};
+} // namespace
+
+template <typename Sample>
+std::unique_ptr<TimedLoop> makeBlockLoop (int blockSize, int framesPerRun, BlockProcess<Sample> process)
+{
+    return std::make_unique<BlockLoop<Sample>> (blockSize, framesPerRun, std::move (process));
 }
 
-template Measurement measureBlocks<float> (int, const TimingOptions&, const std::function<void (float*, float*, int, long)>&);
-template Measurement measureBlocks<double> (int, const TimingOptions&, const std::function<void (double*, double*, int, long)>&);
+template std::unique_ptr<TimedLoop> makeBlockLoop<float> (int, int, BlockProcess<float>);
+template std::unique_ptr<TimedLoop> makeBlockLoop<double> (int, int, BlockProcess<double>);
+
+std::vector<std::vector<double>> timeInRounds (const std::vector<TimedLoop*>& loops, const TimingOptions& options)
+{
+    std::vector<std::vector<double>> perRound (loops.size());
+    std::vector<size_t> order (loops.size());
+    std::iota (order.begin(), order.end(), size_t { 0 });
+    std::mt19937 random (options.shuffleSeed);
+
+    for (int round = 0; round < options.warmUpRounds + options.rounds; ++round)
+    {
+        std::shuffle (order.begin(), order.end(), random);
+
+        for (const auto index : order)
+        {
+            const auto nsPerFrame = loops[index]->timeOneRun();
+
+            if (round >= options.warmUpRounds)
+                perRound[index].push_back (nsPerFrame);
+        }
+    }
+
+    return perRound;
+}
+
+double quantile (std::vector<double> values, double q)
+{
+    if (values.empty())
+        return 0.0;
+
+    std::sort (values.begin(), values.end());
+    const auto position = q * (double) (values.size() - 1);
+    const auto below = (size_t) std::floor (position);
+    const auto above = std::min (below + 1, values.size() - 1);
+    return values[below] + (position - (double) below) * (values[above] - values[below]);
+}
 } // namespace olvarbench

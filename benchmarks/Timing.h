@@ -1,29 +1,45 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace olvarbench
 {
-struct Measurement
-{
-    double minNs = 0.0;    // fastest run, ns per stereo frame
-    double medianNs = 0.0; // median run, ns per stereo frame
-};
-
 struct TimingOptions
 {
     int framesPerRun = 12288; // a multiple of both block sizes; fits the core's cache in double
-    int warmUpRuns = 20;
-    int runs = 101;
+    int warmUpRounds = 20;
+    int rounds = 301;
+    unsigned shuffleSeed = 1;
 };
 
-// Runs `process` over the same stereo test signal in consecutive blocks of `blockSize`
-// frames, in place, and returns the time per frame. The input is copied into the working
-// buffers before each run, outside the timed part, so every entry pays only for itself.
+// One entry's work: each run processes the shared stereo test signal in consecutive blocks, in
+// place. The input is copied into the working buffers before each run, outside the timed part,
+// so every entry pays only for itself.
+class TimedLoop
+{
+public:
+    virtual ~TimedLoop() = default;
+
+    // One run; returns its time in ns per stereo frame.
+    virtual double timeOneRun() = 0;
+};
+
 template <typename Sample>
-Measurement measureBlocks (int blockSize, const TimingOptions& options,
-                           const std::function<void (Sample* left, Sample* right, int numFrames, long blockIndex)>& process);
+using BlockProcess = std::function<void (Sample* left, Sample* right, int numFrames, long blockIndex)>;
+
+template <typename Sample>
+std::unique_ptr<TimedLoop> makeBlockLoop (int blockSize, int framesPerRun, BlockProcess<Sample> process);
+
+// Times the loops in interleaved rounds: each round runs every loop once, in an order shuffled
+// anew for each round, so a busy moment of the machine falls on one round of every entry rather
+// than on all runs of one. Returns, for each loop, its ns per frame in each kept round (warm-up
+// rounds are dropped); index r is the same round for every loop.
+std::vector<std::vector<double>> timeInRounds (const std::vector<TimedLoop*>& loops, const TimingOptions& options);
+
+// The value at fraction q (0..1) of the way through the sorted values, interpolated.
+double quantile (std::vector<double> values, double q);
 
 // The shared test material: pink-ish noise plus a few partials, peaking near 0.5.
 const std::vector<double>& testSignal (int channel, int numFrames);

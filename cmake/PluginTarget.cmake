@@ -7,7 +7,13 @@ set_target_properties (olvar_dsp PROPERTIES POSITION_INDEPENDENT_CODE ON)
 olvar_enable_warnings (olvar_dsp)
 
 # The plug-in: one shared-code target (Olvar) that the VST3, LV2 and Standalone
-# formats, the tests and the tools all link, so JUCE is compiled once.
+# formats, the tests and the tools all link, so JUCE is compiled once. The Windows edition
+# leaves out LV2, which Windows hosts rarely load.
+if (WIN32)
+    set (olvarFormats VST3 Standalone)
+else()
+    set (olvarFormats VST3 LV2 Standalone)
+endif()
 
 juce_add_plugin (Olvar
     PRODUCT_NAME "Olvar"
@@ -18,7 +24,7 @@ juce_add_plugin (Olvar
     PLUGIN_MANUFACTURER_CODE Manu
     PLUGIN_CODE Xxbl
     VERSION ${PROJECT_VERSION}
-    FORMATS VST3 LV2 Standalone
+    FORMATS ${olvarFormats}
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
     NEEDS_MIDI_OUTPUT FALSE
@@ -34,6 +40,7 @@ target_sources (Olvar PRIVATE
     source/PluginEditor.cpp
     source/PluginProcessor.cpp
     source/PreferredLanguage.cpp
+    source/ProcessEnvironment.cpp
     source/StateBlock.cpp
     source/UpdateCheck.cpp)
 
@@ -53,7 +60,7 @@ target_compile_definitions (Olvar
         JucePlugin_LV2URI="${OLVAR_LV2_URI}"
         # Hosting lets the tests and tools load the built bundles through JUCE.
         JUCE_PLUGINHOST_VST3=1
-        JUCE_PLUGINHOST_LV2=1
+        JUCE_PLUGINHOST_LV2=$<NOT:$<BOOL:${WIN32}>>
         OLVAR_MAKER_WEBSITE="${OLVAR_MAKER_WEBSITE}"
         OLVAR_MAKER_EMAIL="${OLVAR_MAKER_EMAIL}"
         OLVAR_UPDATE_ENDPOINT="${OLVAR_UPDATE_ENDPOINT}"
@@ -67,7 +74,7 @@ target_link_libraries (Olvar
         juce::juce_dsp
         juce::juce_recommended_config_flags
     PUBLIC
-        $<$<PLATFORM_ID:Linux>:PkgConfig::OLVAR_SYSTEM_CODECS>)
+        PkgConfig::OLVAR_SYSTEM_CODECS)
 
 olvar_enable_warnings (Olvar)
 olvar_embed_editor_images (Olvar)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the tools need, and any more named as
-# arguments; quick when all are there.
+# arguments; quick when all are there. Prints one line per package it installs; apt's own output
+# is kept back and shown in full only when something fails.
 set -euo pipefail
 
 packages=(
@@ -9,28 +10,42 @@ packages=(
     libasound2-dev libcurl4-openssl-dev libfreetype-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
+    libebur128-dev
     fontconfig-config fonts-dejavu-core
     libgtest-dev xvfb xauth
     clang-14 libclang-rt-14-dev
     "$@"
 )
 
+isInstalled() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
 missing=()
 for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$package")
-    fi
+    isInstalled "$package" || missing+=("$package")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi
 
-echo "Installing: ${missing[*]}"
-sudo=""
+sudo=()
 if [ "$(id -u)" -ne 0 ]; then
-    sudo="sudo"
+    sudo=(sudo)
 fi
 
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+log=$(mktemp "${TMPDIR:-/tmp}/olvar-install-deps.XXXXXX")
+trap 'rm -f "$log"' EXIT
+
+echo "Installing ${#missing[@]} Debian packages..."
+if ! { "${sudo[@]}" apt-get update -q && DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q \
+        -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}"; } > "$log" 2>&1; then
+    cat "$log" >&2
+    echo "install-deps: apt-get failed (its output is above)" >&2
+    exit 1
+fi
+
+for package in "${missing[@]}"; do
+    echo "  installed $package $(dpkg-query -W -f='${Version}' "$package")"
+done

@@ -8,7 +8,10 @@
 #include "IgnoreXErrors.h"
 #include "LoopbackHttpServer.h"
 #include "MessagePump.h"
+#include "ProcessThreads.h"
 #include "RealtimeProbe.h"
+#include "ScopedEnvironment.h"
+#include "Vst3Bundle.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,7 +27,6 @@
 #include <sstream>
 #include <thread>
 
-#include <dirent.h>
 
 namespace
 {
@@ -116,7 +118,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double rate = 48000.0, in
     static const auto description = []() -> std::unique_ptr<juce::PluginDescription>
     {
         juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, options.plugin);
+        format.findAllTypesForFile (found, vst3HostingPath (juce::File::getCurrentWorkingDirectory().getChildFile (options.plugin)));
         return found.size() == 1 ? std::make_unique<juce::PluginDescription> (*found[0]) : nullptr;
     }();
 
@@ -891,10 +893,11 @@ void groupEditor()
         return response;
     });
 
-    const auto previousEndpoint = juce::SystemStats::getEnvironmentVariable ("OLVAR_UPDATE_ENDPOINT", {});
-    setenv ("OLVAR_UPDATE_ENDPOINT", server.urlFor ("/olvar_update.php").c_str(), 1);
-    auto instance = loadPlugin();
-    setenv ("OLVAR_UPDATE_ENDPOINT", previousEndpoint.toRawUTF8(), 1);
+    auto instance = [&]
+    {
+        const ScopedEnvironment endpoint ("OLVAR_UPDATE_ENDPOINT", server.urlFor ("/olvar_update.php"));
+        return loadPlugin();
+    }();
 
     if (Case test ("load"); ! test.check (instance != nullptr, "cannot load the plug-in"))
         return;
@@ -1025,40 +1028,19 @@ void groupBypass()
 //==============================================================================
 // instances: 50 created and destroyed quickly while their update checks wait on a slow server.
 
-std::vector<std::string> threadNames()
-{
-    std::vector<std::string> names;
-
-    if (auto* dir = opendir ("/proc/self/task"))
-    {
-        while (auto* entry = readdir (dir))
-        {
-            const auto name = juce::File ("/proc/self/task/" + juce::String (entry->d_name) + "/comm").loadFileAsString().trim();
-
-            // JUCE's timer thread is a process-wide singleton, started by the first timer anywhere.
-            if (entry->d_name[0] != '.' && name != "JUCE Timer")
-                names.push_back (name.toStdString());
-        }
-
-        closedir (dir);
-    }
-
-    std::sort (names.begin(), names.end());
-    return names;
-}
-
-int countThreads() { return (int) threadNames().size(); }
+int countThreads() { return (int) processThreads().size(); }
 
 void groupInstances()
 {
-    const auto previousEndpoint = juce::SystemStats::getEnvironmentVariable ("OLVAR_UPDATE_ENDPOINT", {});
     constexpr int count = 50;
     constexpr double timeoutSeconds = 3.0;
-    const double slack = options.quick ? 12.0 : 5.0;
+    // Generous, so a loaded machine running other tests beside this one cannot fail it: what it
+    // must catch is a request that is never given up (the server never answers).
+    constexpr double slack = 12.0;
 
     // A first instance brings up JUCE's own long-lived threads and caches.
     loadPlugin().reset();
-    const auto namesBefore = threadNames();
+    const auto namesBefore = processThreads();
     const auto threadsBefore = (int) namesBefore.size();
     size_t heapAfterFirstRound = 0;
 
@@ -1076,7 +1058,7 @@ void groupInstances()
                 return response;
             });
 
-            setenv ("OLVAR_UPDATE_ENDPOINT", server.urlFor ("/olvar_update.php").c_str(), 1);
+            const ScopedEnvironment endpoint ("OLVAR_UPDATE_ENDPOINT", server.urlFor ("/olvar_update.php"));
             std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
             const auto start = std::chrono::steady_clock::now();
 
@@ -1120,7 +1102,7 @@ void groupInstances()
         {
             std::string before, after;
             for (const auto& n : namesBefore) before += " " + n;
-            for (const auto& n : threadNames()) after += " " + n;
+            for (const auto& n : processThreads()) after += " " + n;
             test.check (false, "threads before:" + before + "; after:" + after);
         }
 
@@ -1134,8 +1116,6 @@ void groupInstances()
             test.check (heap <= heapAfterFirstRound + 256 * 1024,
                         describe ("the heap grew by ", (double) (heap - heapAfterFirstRound) / 1024.0, " KiB over 50 instances"));
     }
-
-    setenv ("OLVAR_UPDATE_ENDPOINT", previousEndpoint.toRawUTF8(), 1);
 }
 
 //==============================================================================
@@ -1265,12 +1245,13 @@ int main (int argc, char** argv)
             return usage();
 
     // Every instance's update check goes to a closed loopback port unless a case names its own server.
-    setenv ("OLVAR_UPDATE_ENDPOINT", ("http://127.0.0.1:" + std::to_string (findClosedLoopbackPort()) + "/olvar_update.php").c_str(), 1);
+    const ClosedLoopbackPort closedPort;
+    olvar::setEnvironmentVariable ("OLVAR_UPDATE_ENDPOINT", closedPort.urlFor ("/olvar_update.php").c_str());
 
     for (const auto* name : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy" })
-        unsetenv (name);
+        olvar::unsetEnvironmentVariable (name);
 
-    setenv ("no_proxy", "*", 1);
+    olvar::setEnvironmentVariable ("no_proxy", "*");
     ignoreXErrors();
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
 

@@ -6,14 +6,16 @@
 
 #include "EditorPictures.h"
 #include "MessagePump.h"
-#include "OffscreenWindowCapture.h"
+#include "ScopedEnvironment.h"
 #include "TestFolder.h"
+#include "Vst3Bundle.h"
+
+#if OLVAR_READS_X_WINDOWS
+ #include "OffscreenWindowCapture.h"
+#endif
 
 #include <algorithm>
-#include <cstdlib>
 #include <iterator>
-#include <optional>
-#include <string>
 
 namespace
 {
@@ -38,31 +40,15 @@ std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormat& format
     return instance;
 }
 
+#if JUCE_PLUGINHOST_LV2
 // JUCE's LV2 host always reads ~/.lv2 as well, where an installed copy of Olvar would take the
 // place of the built one; the test gives it a home folder of its own.
-class ScopedEmptyHome
+struct ScopedEmptyHome
 {
-public:
-    ScopedEmptyHome()
-    {
-        if (const auto* home = std::getenv ("HOME"))
-            previous = home;
-
-        ::setenv ("HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedEmptyHome()
-    {
-        if (previous.has_value())
-            ::setenv ("HOME", previous->c_str(), 1);
-        else
-            ::unsetenv ("HOME");
-    }
-
-private:
     TestFolder folder { "home" };
-    std::optional<std::string> previous;
+    ScopedEnvironment home { "HOME", folder.getFile().getFullPathName().toStdString() };
 };
+#endif
 
 juce::StringArray parameterNames (juce::AudioPluginInstance& instance)
 {
@@ -141,7 +127,7 @@ protected:
 TEST_F (Vst3HostingTest, DescribesTheEffect)
 {
     juce::PluginDescription description;
-    const auto instance = load (format, OLVAR_VST3_BUNDLE, &description);
+    const auto instance = load (format, vst3HostingPath (juce::File (OLVAR_VST3_BUNDLE)), &description);
     ASSERT_NE (instance, nullptr);
 
     EXPECT_EQ (description.name, "Olvar");
@@ -158,7 +144,7 @@ TEST_F (Vst3HostingTest, DescribesTheEffect)
 
 TEST_F (Vst3HostingTest, ShowsThreeParametersAndTheWrappersBypass)
 {
-    const auto instance = load (format, OLVAR_VST3_BUNDLE);
+    const auto instance = load (format, vst3HostingPath (juce::File (OLVAR_VST3_BUNDLE)));
     ASSERT_NE (instance, nullptr);
 
     EXPECT_EQ (parameterNames (*instance), juce::StringArray ({ "Enable", "Level", "Pitch", "Bypass" }));
@@ -172,7 +158,7 @@ TEST_F (Vst3HostingTest, ShowsThreeParametersAndTheWrappersBypass)
 
 TEST_F (Vst3HostingTest, StateTravelsInTheVst2CompatibleEnvelope)
 {
-    const auto instance = load (format, OLVAR_VST3_BUNDLE);
+    const auto instance = load (format, vst3HostingPath (juce::File (OLVAR_VST3_BUNDLE)));
     ASSERT_NE (instance, nullptr);
 
     const auto state = componentStateOf (*instance);
@@ -208,8 +194,8 @@ TEST_F (Vst3HostingTest, StateTravelsInTheVst2CompatibleEnvelope)
 
 TEST_F (Vst3HostingTest, StateSetThroughTheHostRestoresTheValues)
 {
-    const auto source = load (format, OLVAR_VST3_BUNDLE);
-    const auto target = load (format, OLVAR_VST3_BUNDLE);
+    const auto source = load (format, vst3HostingPath (juce::File (OLVAR_VST3_BUNDLE)));
+    const auto target = load (format, vst3HostingPath (juce::File (OLVAR_VST3_BUNDLE)));
     ASSERT_NE (source, nullptr);
     ASSERT_NE (target, nullptr);
 
@@ -222,6 +208,7 @@ TEST_F (Vst3HostingTest, StateSetThroughTheHostRestoresTheValues)
     EXPECT_EQ (componentStateOf (*target), componentStateOf (*source));
 }
 
+#if OLVAR_READS_X_WINDOWS
 // JUCE's host passes its editor's scale factor on as the VST3 view's content scale. At 2 the
 // plug-in shows its 350 x 600 face in 700 x 1200 pixels, drawn from the twice-size art; the
 // picture is read from the X server, where the plug-in draws it.
@@ -284,7 +271,10 @@ TEST_F (Vst3HostingTest, AContentScaleOfTwoShowsTheFaceDrawnFromTheTwiceSizeArt)
     for (const auto& piece : pieces)
         EXPECT_TRUE (shows (piece)) << piece.what;
 }
+#endif
 
+// The Windows edition has no LV2 bundle.
+#if JUCE_PLUGINHOST_LV2
 TEST (Lv2HostingTest, LoadsUnderItsUriAndKeepsItsState)
 {
     const ScopedEmptyHome home;
@@ -319,3 +309,4 @@ TEST (Lv2HostingTest, LoadsUnderItsUriAndKeepsItsState)
     target->getStateInformation (restored);
     EXPECT_EQ (restored, state);
 }
+#endif

@@ -1,11 +1,12 @@
-// The built Olvar.vst3, opened the way a VST3 host opens it: dlopen, ModuleEntry, GetPluginFactory.
+// The built Olvar.vst3, opened the way a VST3 host opens it: the module's entry point, then
+// GetPluginFactory.
+
+#include <juce_core/juce_core.h>
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <array>
 #include <cstring>
@@ -37,24 +38,35 @@ std::u16string widen (const std::string& text)
     return std::u16string (text.begin(), text.end());
 }
 
+// The module's entry and exit points differ by platform: Windows hosts call InitDll and ExitDll,
+// Linux hosts ModuleEntry (with the module's handle) and ModuleExit.
+#if JUCE_WINDOWS
+const char* const entryPointName = "InitDll";
+const char* const exitPointName = "ExitDll";
+
+bool enterModule (void* entryPoint, void*) { return reinterpret_cast<bool (*)()> (entryPoint)(); }
+#else
+const char* const entryPointName = "ModuleEntry";
+const char* const exitPointName = "ModuleExit";
+
+bool enterModule (void* entryPoint, void* handle) { return reinterpret_cast<bool (*) (void*)> (entryPoint) (handle); }
+#endif
+
 class Vst3Module
 {
 public:
     Vst3Module()
     {
-        handle = dlopen (OLVAR_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
-
-        if (handle == nullptr)
+        if (! library.open (OLVAR_VST3_MODULE))
             return;
 
-        using Entry = bool (*) (void*);
         using GetFactory = IPluginFactory* (PLUGIN_API*)();
 
-        auto entry = reinterpret_cast<Entry> (dlsym (handle, "ModuleEntry"));
-        auto getFactory = reinterpret_cast<GetFactory> (dlsym (handle, "GetPluginFactory"));
-        exit = reinterpret_cast<Exit> (dlsym (handle, "ModuleExit"));
+        auto* entry = library.getFunction (entryPointName);
+        auto getFactory = reinterpret_cast<GetFactory> (library.getFunction ("GetPluginFactory"));
+        exit = reinterpret_cast<Exit> (library.getFunction (exitPointName));
 
-        if (entry != nullptr && getFactory != nullptr && entry (handle))
+        if (entry != nullptr && getFactory != nullptr && enterModule (entry, library.getNativeHandle()))
             factory = getFactory();
     }
 
@@ -65,10 +77,9 @@ public:
 
         if (exit != nullptr)
             exit();
-
-        if (handle != nullptr)
-            dlclose (handle);
     }
+
+    bool isOpen() const { return library.getNativeHandle() != nullptr; }
 
     template <typename Interface>
     Interface* query()
@@ -77,7 +88,7 @@ public:
         return factory->queryInterface (Interface::iid, &result) == kResultOk ? static_cast<Interface*> (result) : nullptr;
     }
 
-    void* handle = nullptr;
+    juce::DynamicLibrary library;
     IPluginFactory* factory = nullptr;
 
 private:
@@ -90,7 +101,7 @@ class Vst3FactoryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_NE (module.handle, nullptr) << dlerror();
+        ASSERT_TRUE (module.isOpen()) << "cannot open " << OLVAR_VST3_MODULE;
         ASSERT_NE (module.factory, nullptr);
     }
 
@@ -110,8 +121,8 @@ const ClassCase classCases[] = { { 0, "Audio Module Class", componentId },
 
 TEST_F (Vst3FactoryTest, ExportsTheHostEntryPoints)
 {
-    for (const auto* symbol : { "GetPluginFactory", "ModuleEntry", "ModuleExit" })
-        EXPECT_NE (dlsym (module.handle, symbol), nullptr) << symbol;
+    for (const auto* symbol : { "GetPluginFactory", entryPointName, exitPointName })
+        EXPECT_NE (module.library.getFunction (symbol), nullptr) << symbol;
 }
 
 TEST_F (Vst3FactoryTest, FactoryRecordNamesTheMaker)

@@ -3,6 +3,7 @@
 #include "EditorPictures.h"
 #include "MessagePump.h"
 #include "PluginEditor.h"
+#include "ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -64,28 +65,3 @@ inline juce::TextButton* findButton (juce::Component& window, const juce::String
 
     return nullptr;
 }
-
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment (const char* nameToUse, const char* value) : name (nameToUse)
-    {
-        if (const auto* old = std::getenv (name))
-            previous = old;
-
-        setenv (name, value, 1);
-    }
-
-    ~ScopedEnvironment()
-    {
-        if (previous.has_value())
-            setenv (name, previous->c_str(), 1);
-        else
-            unsetenv (name);
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};

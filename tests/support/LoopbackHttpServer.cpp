@@ -1,35 +1,78 @@
 #include "LoopbackHttpServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#if defined (_WIN32)
+ #include <winsock2.h>
+ #include <ws2tcpip.h>
+#else
+ #include <arpa/inet.h>
+ #include <netinet/in.h>
+ #include <poll.h>
+ #include <sys/socket.h>
+ #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <stdexcept>
 
 namespace
 {
-int openLoopbackListener (int& portOut)
+// The few socket calls the server makes, for POSIX and for Winsock. Sockets are kept as int,
+// as JUCE keeps them: Windows hands out small handle values.
+#if defined (_WIN32)
+int openSocket()
 {
-    const auto fd = ::socket (AF_INET, SOCK_STREAM, 0);
+    static const bool started = []
+    {
+        WSADATA data;
+        return WSAStartup (MAKEWORD (2, 2), &data) == 0;
+    }();
+
+    return started ? (int) ::socket (AF_INET, SOCK_STREAM, 0) : -1;
+}
+
+void closeSocket (int fd) { ::closesocket ((SOCKET) fd); }
+void stopSending (int fd) { ::shutdown ((SOCKET) fd, SD_SEND); }
+int acceptConnection (int fd) { return (int) ::accept ((SOCKET) fd, nullptr, nullptr); }
+int receiveSome (int fd, char* buffer, int size) { return ::recv ((SOCKET) fd, buffer, size, 0); }
+void sendAll (int fd, const std::string& text) { ::send ((SOCKET) fd, text.data(), (int) text.size(), 0); }
+
+bool waitReadable (int fd, int timeoutMs)
+{
+    WSAPOLLFD entry { (SOCKET) fd, POLLRDNORM, 0 };
+    return ::WSAPoll (&entry, 1, timeoutMs) > 0;
+}
+#else
+int openSocket() { return ::socket (AF_INET, SOCK_STREAM, 0); }
+void closeSocket (int fd) { ::close (fd); }
+void stopSending (int fd) { ::shutdown (fd, SHUT_WR); }
+int acceptConnection (int fd) { return ::accept (fd, nullptr, nullptr); }
+int receiveSome (int fd, char* buffer, int size) { return (int) ::recv (fd, buffer, (size_t) size, 0); }
+void sendAll (int fd, const std::string& text) { ::send (fd, text.data(), text.size(), MSG_NOSIGNAL); }
+
+bool waitReadable (int fd, int timeoutMs)
+{
+    pollfd entry { fd, POLLIN, 0 };
+    return ::poll (&entry, 1, timeoutMs) > 0;
+}
+#endif
+
+// A TCP socket bound to a port the system picks on 127.0.0.1, listening or not.
+int bindLoopbackSocket (int& portOut, bool listen)
+{
+    const auto fd = openSocket();
 
     if (fd < 0)
         throw std::runtime_error ("socket() failed");
-
-    const int reuse = 1;
-    ::setsockopt (fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof (reuse));
 
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
     address.sin_port = 0;
 
-    if (::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 || ::listen (fd, 64) != 0)
+    if (::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 || (listen && ::listen (fd, 64) != 0))
     {
-        ::close (fd);
-        throw std::runtime_error ("cannot listen on 127.0.0.1");
+        closeSocket (fd);
+        throw std::runtime_error ("cannot bind a socket on 127.0.0.1");
     }
 
     socklen_t length = sizeof (address);
@@ -37,17 +80,11 @@ int openLoopbackListener (int& portOut)
     portOut = ntohs (address.sin_port);
     return fd;
 }
-
-bool waitReadable (int fd, int timeoutMs)
-{
-    pollfd entry { fd, POLLIN, 0 };
-    return ::poll (&entry, 1, timeoutMs) > 0;
-}
 } // namespace
 
 LoopbackHttpServer::LoopbackHttpServer (Handler handlerToUse)
     : handler (std::move (handlerToUse)),
-      listener (openLoopbackListener (port))
+      listener (bindLoopbackSocket (port, true))
 {
     acceptThread = std::thread ([this] { acceptLoop(); });
 }
@@ -65,7 +102,7 @@ LoopbackHttpServer::~LoopbackHttpServer()
     for (auto& thread : connectionThreads)
         thread.join();
 
-    ::close (listener);
+    closeSocket (listener);
 }
 
 std::string LoopbackHttpServer::urlFor (const std::string& pathAndQuery) const
@@ -136,7 +173,7 @@ void LoopbackHttpServer::acceptLoop()
         if (! waitReadable (listener, 20))
             continue;
 
-        const auto connection = ::accept (listener, nullptr, nullptr);
+        const auto connection = acceptConnection (listener);
 
         if (connection < 0)
             continue;
@@ -155,7 +192,7 @@ void LoopbackHttpServer::serve (int connection)
     // The head of the request, then whatever else the client sends soon after it (a body).
     while (received.find ("\r\n\r\n") == std::string::npos && waitReadable (connection, 5000))
     {
-        const auto n = ::recv (connection, chunk, sizeof (chunk), 0);
+        const auto n = receiveSome (connection, chunk, (int) sizeof (chunk));
 
         if (n <= 0)
             break;
@@ -165,7 +202,7 @@ void LoopbackHttpServer::serve (int connection)
 
     while (waitReadable (connection, 100))
     {
-        const auto n = ::recv (connection, chunk, sizeof (chunk), 0);
+        const auto n = receiveSome (connection, chunk, (int) sizeof (chunk));
 
         if (n <= 0)
             break;
@@ -196,19 +233,34 @@ void LoopbackHttpServer::serve (int connection)
                         + "Content-Length: " + std::to_string (response.body.size()) + "\r\n"
                         + "Connection: close\r\n\r\n"
                         + response.body;
-        ::send (connection, text.data(), text.size(), MSG_NOSIGNAL);
+        sendAll (connection, text);
     }
 
     // Wait for the client to hang up, so tests can tell when it has let go.
-    ::shutdown (connection, SHUT_WR);
+    stopSending (connection);
 
     while (waitReadable (connection, 10000))
-        if (::recv (connection, chunk, sizeof (chunk), 0) <= 0)
+        if (receiveSome (connection, chunk, (int) sizeof (chunk)) <= 0)
             break;
 
-    ::close (connection);
+    closeSocket (connection);
 
     const std::lock_guard<std::mutex> guard (lock);
     --openConnections;
     changed.notify_all();
+}
+
+ClosedLoopbackPort::ClosedLoopbackPort()
+    : socket (bindLoopbackSocket (port, false))
+{
+}
+
+ClosedLoopbackPort::~ClosedLoopbackPort()
+{
+    closeSocket (socket);
+}
+
+std::string ClosedLoopbackPort::urlFor (const std::string& pathAndQuery) const
+{
+    return "http://127.0.0.1:" + std::to_string (port) + pathAndQuery;
 }

@@ -61,3 +61,22 @@ private:
     std::thread acceptThread;
     std::vector<std::thread> connectionThreads;
 };
+
+// A loopback port this process holds without listening on it: connections to it are refused at
+// once, and no other process can be given the port while this object lives (a port found free
+// and then let go could be handed to another test's server).
+class ClosedLoopbackPort
+{
+public:
+    ClosedLoopbackPort();
+    ~ClosedLoopbackPort();
+
+    ClosedLoopbackPort (const ClosedLoopbackPort&) = delete;
+    ClosedLoopbackPort& operator= (const ClosedLoopbackPort&) = delete;
+
+    std::string urlFor (const std::string& pathAndQuery) const;
+
+private:
+    int port = 0;
+    int socket = -1;
+};

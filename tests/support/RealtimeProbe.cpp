@@ -4,13 +4,6 @@
 #include <cstdlib>
 #include <new>
 
-#include <dlfcn.h>
-#include <execinfo.h>
-#include <unistd.h>
-#include <malloc.h>
-#include <pthread.h>
-#include <semaphore.h>
-
 #if defined(__has_feature)
  #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
   #define OLVAR_PROBE_SANITIZED 1
@@ -18,6 +11,17 @@
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
  #define OLVAR_PROBE_SANITIZED 1
+#endif
+
+#if defined (_WIN32)
+ #include <malloc.h>
+#else
+ #include <dlfcn.h>
+ #include <execinfo.h>
+ #include <unistd.h>
+ #include <malloc.h>
+ #include <pthread.h>
+ #include <semaphore.h>
 #endif
 
 namespace
@@ -36,6 +40,7 @@ void noteAllocation() noexcept
 
     ++allocations;
 
+   #if ! defined (_WIN32)
     if (traceAllocations)
     {
         watching = false;
@@ -44,6 +49,7 @@ void noteAllocation() noexcept
         write (2, "--\n", 3);
         watching = true;
     }
+   #endif
 }
 
 [[maybe_unused]] void noteLock() noexcept
@@ -79,6 +85,42 @@ const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onMalloc, 
 bool ScopedRealtimeProbe::canCountLocks() { return false; }
 bool allocationHooksInstalled() { return hooksInstalled != 0; }
 size_t currentHeapBytes() { return __sanitizer_get_current_allocated_bytes(); }
+
+#elif defined (_WIN32)
+
+// Windows programs reach the C runtime's allocator inside msvcrt.dll, which cannot be replaced
+// from here; C++'s own allocation functions can, so allocations made with new are counted (in
+// this program, not inside a loaded plug-in module, which carries its own). Locks are not.
+bool ScopedRealtimeProbe::canCountLocks() { return false; }
+bool allocationHooksInstalled() { return true; }
+
+size_t currentHeapBytes()
+{
+    size_t bytes = 0;
+    _HEAPINFO entry {};
+
+    while (_heapwalk (&entry) == _HEAPOK)
+        if (entry._useflag == _USEDENTRY)
+            bytes += entry._size;
+
+    return bytes;
+}
+
+void* operator new (size_t size)
+{
+    noteAllocation();
+
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+
+void* operator new[] (size_t size) { return operator new (size); }
+void operator delete (void* pointer) noexcept { std::free (pointer); }
+void operator delete[] (void* pointer) noexcept { std::free (pointer); }
+void operator delete (void* pointer, size_t) noexcept { std::free (pointer); }
+void operator delete[] (void* pointer, size_t) noexcept { std::free (pointer); }
 
 #else
 

@@ -3,9 +3,10 @@
 #include <cstddef>
 
 // Counts heap allocations and lock acquisitions made by the calling thread while a probe is
-// alive. Plain builds replace malloc and the pthread locking calls for the whole program, so
-// calls from inside a loaded bundle are seen too; sanitizer builds, whose runtimes own those
-// symbols, count allocations through the sanitizer's hooks and cannot count locks.
+// alive. Plain Linux builds replace malloc and the pthread locking calls for the whole program,
+// so calls from inside a loaded bundle are seen too; sanitizer builds, whose runtimes own those
+// symbols, count allocations through the sanitizer's hooks and cannot count locks; Windows
+// builds count the program's own allocations with new and cannot count locks.
 class ScopedRealtimeProbe
 {
 public:

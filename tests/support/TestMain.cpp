@@ -2,21 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "IgnoreXErrors.h"
+#include "LoopbackHttpServer.h"
+#include "ProcessEnvironment.h"
 
-// Every processor a test creates, in process or inside a loaded bundle, asks this
-// endpoint unless a test names its own: a closed loopback port, refused at once.
-// Proxies are switched off so loopback requests never leave the machine.
+// Every processor a test creates, in process, inside a loaded bundle or in a child process,
+// asks this endpoint unless a test names its own: a loopback port this process holds closed,
+// so the request is refused at once. Proxies are switched off so loopback requests never leave
+// the machine.
 int main (int argc, char** argv)
 {
-    setenv ("OLVAR_UPDATE_ENDPOINT", "http://127.0.0.1:9/olvar_update.php", 1);
+    const ClosedLoopbackPort closedPort;
+    olvar::setEnvironmentVariable ("OLVAR_UPDATE_ENDPOINT", closedPort.urlFor ("/olvar_update.php").c_str());
 
     for (const auto* name : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy" })
-        unsetenv (name);
+        olvar::unsetEnvironmentVariable (name);
 
-    setenv ("no_proxy", "*", 1);
+    olvar::setEnvironmentVariable ("no_proxy", "*");
 
     ::testing::InitGoogleTest (&argc, argv);
     ignoreXErrors();

@@ -1,9 +1,10 @@
 // olvar-render run as a user runs it: a child process in a fresh folder of its own, with the
-// built VST3, and its files read back through JUCE.
+// built VST3, and its files read back through JUCE (and measured by its loudness meter).
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include "Loudness.h"
 #include "PluginProcessor.h"
 #include "TestFolder.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -195,6 +197,46 @@ Audio makeSignal (int bits, bool floatingPoint, int numChannels, double sampleRa
     return audio;
 }
 
+// Stretches of summed sines, one after another, the same in every channel.
+struct Stretch
+{
+    double seconds;
+    std::vector<std::pair<double, double>> tones; // frequency, level in dBFS
+};
+
+Audio makeTones (int bits, bool floatingPoint, int numChannels, double sampleRate, const std::vector<Stretch>& stretches)
+{
+    std::vector<int> samples;
+
+    for (const auto& stretch : stretches)
+    {
+        const auto length = (int) std::lround (stretch.seconds * sampleRate);
+
+        for (int i = 0; i < length; ++i)
+        {
+            double value = 0.0;
+            for (const auto& [frequency, dbfs] : stretch.tones)
+                value += std::pow (10.0, dbfs / 20.0) * std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate);
+
+            if (floatingPoint)
+            {
+                const auto stored = (float) value;
+                int pattern = 0;
+                std::memcpy (&pattern, &stored, sizeof (pattern));
+                samples.push_back (pattern);
+            }
+            else
+            {
+                const auto steps = std::ldexp (1.0, bits - 1);
+                const auto step = (int64_t) std::clamp (std::nearbyint (value * steps), -steps, steps - 1.0);
+                samples.push_back ((int) (uint32_t) ((uint64_t) step << (32 - bits)));
+            }
+        }
+    }
+
+    return { {}, bits, floatingPoint, sampleRate, std::vector<std::vector<int>> ((size_t) numChannels, samples) };
+}
+
 void writeAudio (const juce::File& file, const Audio& audio)
 {
     auto* format = formats().findFormatForFileExtension (file.getFileExtension());
@@ -236,6 +278,30 @@ std::optional<Audio> readAudio (const juce::File& file)
         return std::nullopt;
 
     return audio;
+}
+
+// The file's loudness by the tool's own meter, read independently of the tool.
+std::optional<olvar::render::LoudnessReading> measureFile (const juce::File& file)
+{
+    const auto audio = readAudio (file);
+
+    if (! audio.has_value())
+        return std::nullopt;
+
+    std::vector<std::vector<double>> channels (audio->channels.size(), std::vector<double> ((size_t) audio->length()));
+    std::vector<const double*> pointers;
+
+    for (size_t channel = 0; channel < channels.size(); ++channel)
+    {
+        for (size_t i = 0; i < channels[channel].size(); ++i)
+            channels[channel][i] = audio->floatingPoint ? (double) audio->sampleAsFloat (channel, i)
+                                                        : audio->channels[channel][i] / 2147483648.0;
+        pointers.push_back (channels[channel].data());
+    }
+
+    olvar::render::LoudnessMeter meter ((int) channels.size(), audio->sampleRate);
+    meter.add (pointers.data(), (int) audio->length());
+    return meter.getReading();
 }
 
 juce::StringArray namesIn (const juce::File& folder)
@@ -315,6 +381,28 @@ juce::String lineStartingWith (const juce::String& out, const juce::String& star
 
     return {};
 }
+
+juce::StringArray words (const juce::String& text)
+{
+    auto result = juce::StringArray::fromTokens (text, false);
+    result.removeEmptyStrings();
+    return result;
+}
+
+// The values of a row of the loudness table: input, output, change.
+juce::StringArray loudnessRow (const juce::String& out, const juce::String& label)
+{
+    return words (lineStartingWith (out, "  " + label));
+}
+
+int occurrences (const juce::String& text, const juce::String& part)
+{
+    int count = 0;
+    for (auto index = text.indexOf (part); index >= 0; index = text.indexOf (index + 1, part))
+        ++count;
+
+    return count;
+}
 } // namespace
 
 //==============================================================================
@@ -328,10 +416,18 @@ TEST_F (RenderTool, DemoWritesAudioPlotAndGainTable)
     EXPECT_EQ (lineStartingWith (result.out, "Audio:"), file ("olvar-demo.wav").getFullPathName());
     EXPECT_EQ (lineStartingWith (result.out, "Plot:"), file ("olvar-demo-response.png").getFullPathName());
 
-    // At the defaults the plug-in is flat.
+    // At the defaults the plug-in is flat, and the loudness table says the same.
     EXPECT_EQ (gainLines (result.out),
                juce::StringArray ({ "20 Hz    +0.00 dB", "68 Hz    +0.00 dB", "128 Hz    +0.00 dB",
                                     "6000 Hz    +0.00 dB", "8000 Hz    +0.00 dB" }));
+
+    for (const auto* label : { "Integrated (LUFS)", "Range (LU)", "Sample peak (dBFS)", "True peak (dBTP)" })
+    {
+        const auto row = loudnessRow (result.out, label);
+        ASSERT_EQ (row.size(), 3) << label << "\n" << result.out;
+        EXPECT_EQ (row[0], row[1]) << label;
+        EXPECT_EQ (row[2], "+0.0") << label;
+    }
 
     const auto audio = readAudio (file ("olvar-demo.wav"));
     ASSERT_TRUE (audio.has_value());
@@ -414,10 +510,10 @@ TEST_F (RenderTool, HelpListsEveryOption)
 {
     const auto result = run ({ "--help" });
     EXPECT_EQ (result.exitCode, 0);
-    EXPECT_TRUE (result.out.startsWith ("usage: olvar-render [options] [input-file]"));
+    EXPECT_TRUE (result.out.startsWith ("usage: olvar-render [options] [input-file ...]"));
 
-    for (const auto* option : { "--plugin", "--output", "--plot", "--enable", "--level", "--readout", "--pitch",
-                                "--precision", "--block-size", "--rate", "--length" })
+    for (const auto* option : { "--plugin", "--output", "--plot", "--match-loudness", "--enable", "--level", "--readout",
+                                "--pitch", "--precision", "--block-size", "--rate", "--length" })
         EXPECT_TRUE (result.out.contains (option)) << option;
 
     EXPECT_EQ (namesIn (folder), juce::StringArray());
@@ -635,28 +731,70 @@ TEST_F (RenderTool, ExistingOutputIsReplacedWithoutLeftovers)
     EXPECT_TRUE (juce::ImageFileFormat::loadFrom (file ("in-olvar-response.png")).isValid());
 }
 
-TEST_F (RenderTool, ProgressBarOnlyOnATerminalForLongAudio)
+//==============================================================================
+// One bar across all the files of a run, on a terminal, when their audio is long in all.
+namespace
 {
-    // Twelve seconds: long enough for the bar.
-    writeAudio (file ("long.wav"), makeSignal (16, false, 1, 8000.0, 12 * 8000, 5));
+struct ProgressCase
+{
+    const char* name;
+    std::vector<double> fileSeconds;
+    bool bar;
+};
 
-    const auto piped = render ({ "-o", "piped.wav", "long.wav" });
+void PrintTo (const ProgressCase& c, std::ostream* os) { *os << c.name; }
+} // namespace
+
+class RenderToolProgress : public RenderTool, public ::testing::WithParamInterface<ProgressCase>
+{
+};
+
+TEST_P (RenderToolProgress, BarOnlyOnATerminalForLongAudio)
+{
+    juce::StringArray names;
+
+    for (const auto seconds : GetParam().fileSeconds)
+    {
+        names.add ("take" + juce::String (names.size() + 1) + ".wav");
+        writeAudio (file (names[names.size() - 1]), makeSignal (16, false, 1, 8000.0, (int) (seconds * 8000), 5));
+    }
+
+    const auto piped = render (names);
     ASSERT_EQ (piped.exitCode, 0) << piped.err;
     EXPECT_EQ (piped.err, "");
 
     // script(1) gives the tool a terminal for stderr.
     const juce::File script ("/usr/bin/script");
     ASSERT_TRUE (script.existsAsFile());
-    const auto command = "'" + renderTool.getFullPathName() + "' --plugin '" + pluginBundle.getFullPathName()
-                         + "' -o tty.wav long.wav";
+    auto command = "'" + renderTool.getFullPathName() + "' --plugin '" + pluginBundle.getFullPathName() + "'";
+    for (const auto& name : names)
+        command << " " << name;
+
     Child child (script, { "-qec", command, "/dev/null" }, folder, logs);
     ASSERT_EQ (child.wait(), 0) << child.out() << child.err();
 
     const auto screen = child.out();
-    EXPECT_TRUE (screen.contains ("\r[" + juce::String::repeatedString ("#", 30) + "] 100%")) << screen;
-    EXPECT_TRUE (screen.contains ("] 50%")) << screen;
-    EXPECT_TRUE (file ("tty.wav").existsAsFile());
+    const auto fullBar = "\r[" + juce::String::repeatedString ("#", 30) + "] 100%";
+
+    if (GetParam().bar)
+    {
+        // Filled once, at the end of the last file: the files share one bar.
+        EXPECT_EQ (occurrences (screen, fullBar), 1) << screen;
+        EXPECT_TRUE (screen.contains ("] 50%")) << screen;
+    }
+    else
+    {
+        EXPECT_FALSE (screen.contains ("\r[")) << screen;
+    }
+
+    EXPECT_EQ (occurrences (screen, "Audio: "), names.size()) << screen;
 }
+
+INSTANTIATE_TEST_SUITE_P (Lengths, RenderToolProgress,
+                          ::testing::Values (ProgressCase { "OneLongFile", { 12.0 }, true },
+                                             ProgressCase { "OneShortFile", { 6.0 }, false },
+                                             ProgressCase { "ShortFilesLongInAll", { 6.0, 6.0 }, true }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST_F (RenderTool, InterruptedRenderLeavesNoFiles)
 {
@@ -748,6 +886,8 @@ protected:
     {
         writeAudio (file ("in.wav"), makeSignal (16, false, 2, 44100.0, 2000, 4));
         writeAudio (file ("three.wav"), makeSignal (16, false, 3, 44100.0, 2000, 4));
+        writeAudio (file ("silent.wav"), makeTones (16, false, 2, 44100.0, { { 3.0, {} } }));
+        writeAudio (file ("short.wav"), makeTones (24, false, 2, 44100.0, { { 0.3, { { 1000.0, -10.0 } } } }));
 
         juce::MemoryBlock garbage (4096);
         juce::Random (99).fillBitsRandomly (garbage.getData(), garbage.getSize());
@@ -787,7 +927,11 @@ INSTANTIATE_TEST_SUITE_P (
         ErrorCase { "UnknownFormat", { "notes.txt" }, 1, "unknown format" },
         ErrorCase { "ThreeChannels", { "three.wav" }, 1, "only mono and stereo" },
         ErrorCase { "FolderAsInput", { "folder.wav" }, 1, "is a folder" },
-        ErrorCase { "TwoInputs", { "in.wav", "three.wav" }, 2, "only one input file" },
+        ErrorCase { "OutputWithTwoInputs", { "-o", "out.wav", "in.wav", "silent.wav" }, 2, "-o/--output names one file, so it takes one input file" },
+        ErrorCase { "PlotWithTwoInputs", { "--plot", "out.png", "in.wav", "silent.wav" }, 2, "--plot names one file, so it takes one input file" },
+        ErrorCase { "MatchLoudnessWithAValue", { "--match-loudness=yes", "in.wav" }, 2, "--match-loudness takes no value" },
+        ErrorCase { "MatchingSilence", { "--match-loudness", "silent.wav" }, 1, "is too quiet or too short for an integrated loudness reading" },
+        ErrorCase { "MatchingTooShort", { "--match-loudness", "short.wav" }, 1, "is too quiet or too short for an integrated loudness reading" },
         ErrorCase { "LevelAbove", { "--level", "1.001" }, 2, "--level must be a number from 0 to 1" },
         ErrorCase { "LevelBelow", { "--level", "-0.01" }, 2, "--level must be a number from 0 to 1" },
         ErrorCase { "LevelNotANumber", { "--level", "0.5x" }, 2, "--level must be a number" },
@@ -827,4 +971,200 @@ TEST_F (RenderTool, DefaultPlugInIsTheUsersInstalledOne)
     EXPECT_TRUE (result.err.contains ("no plug-in bundle at " + home.getChildFile (".vst3/Olvar.vst3").getFullPathName()))
         << result.err;
     EXPECT_EQ (namesIn (folder), juce::StringArray());
+}
+
+//==============================================================================
+// Loudness: the table printed for every render, matching, and several files in one run.
+namespace
+{
+// 68 Hz, 1 kHz and 7 kHz together: the low and high bands change its loudness, the middle does not.
+const std::vector<Stretch> music { { 6.0, { { 68.0, -14.0 }, { 1000.0, -20.0 }, { 7000.0, -16.0 } } } };
+
+// Peaking 1 dB under full scale, mostly in the high band.
+const std::vector<Stretch> hot { { 5.0, { { 8000.0, -1.5 }, { 1000.0, -20.0 } } } };
+
+double firstNumberIn (const juce::String& text)
+{
+    return text.trimStart().getDoubleValue();
+}
+} // namespace
+
+TEST_F (RenderTool, LoudnessTableReadsTheEbuTestTone)
+{
+    // 1 kHz at -23 dBFS in both channels reads -23.0 LUFS; nothing about it is changed by a flat render.
+    writeAudio (file ("tone.wav"), makeTones (24, false, 2, 48000.0, { { 10.0, { { 1000.0, -23.0 } } } }));
+
+    const auto result = render ({ "tone.wav" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    juce::StringArray lines;
+    lines.addLines (result.out);
+
+    for (const auto* expected : { "Loudness:                 Input   Output   Change",
+                                  "  Integrated (LUFS)       -23.0    -23.0     +0.0",
+                                  "  Range (LU)                0.0      0.0     +0.0",
+                                  "  Sample peak (dBFS)      -23.0    -23.0     +0.0",
+                                  "  True peak (dBTP)        -23.0    -23.0     +0.0" })
+        EXPECT_TRUE (lines.contains (expected)) << expected << "\n" << result.out;
+
+    EXPECT_FALSE (result.out.contains ("Gain applied")) << result.out;
+}
+
+//==============================================================================
+// --match-loudness against a plain render at the same settings: the output as loud as the
+// input by the same meter, and the printed gain the one that scaled it.
+namespace
+{
+struct MatchCase
+{
+    const char* name;
+    std::vector<const char*> args;
+    const char* extension;
+    int bits;
+    bool floatingPoint;
+    int channels;
+    std::vector<Stretch> signal;
+    int gainSign;
+};
+
+void PrintTo (const MatchCase& c, std::ostream* os) { *os << c.name; }
+} // namespace
+
+class RenderToolMatching : public RenderTool, public ::testing::WithParamInterface<MatchCase>
+{
+};
+
+TEST_P (RenderToolMatching, OutputIsAsLoudAsTheInput)
+{
+    const auto& c = GetParam();
+    const auto input = juce::String ("in") + c.extension, plain = juce::String ("plain") + c.extension,
+               matched = juce::String ("matched") + c.extension;
+    writeAudio (file (input), makeTones (c.bits, c.floatingPoint, c.channels, 48000.0, c.signal));
+
+    const auto renderTo = [&] (const juce::String& output, bool match)
+    {
+        juce::StringArray args;
+        for (const auto* arg : c.args)
+            args.add (arg);
+        if (match)
+            args.add ("--match-loudness");
+        args.addArray ({ "-o", output, input });
+        return render (args);
+    };
+
+    const auto plainResult = renderTo (plain, false);
+    const auto result = renderTo (matched, true);
+    ASSERT_EQ (plainResult.exitCode, 0) << plainResult.err;
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (result.err, "");
+
+    const auto in = measureFile (file (input)), plainOut = measureFile (file (plain)), out = measureFile (file (matched));
+    ASSERT_TRUE (in.has_value() && plainOut.has_value() && out.has_value());
+
+    EXPECT_NEAR (out->integratedLufs, in->integratedLufs, 0.1);
+
+    // The gain scales every sample alike, so it is the distance between the peaks.
+    const auto gain = firstNumberIn (lineStartingWith (result.out, "Gain applied:"));
+    EXPECT_NEAR (gain, out->samplePeakDbfs - plainOut->samplePeakDbfs, 0.01);
+    EXPECT_EQ (gain > 0.0 ? 1 : -1, c.gainSign) << gain;
+
+    // The table shows what the meter reads from the files.
+    const auto row = loudnessRow (result.out, "Integrated (LUFS)");
+    ASSERT_EQ (row.size(), 3) << result.out;
+    EXPECT_NEAR (row[0].getDoubleValue(), in->integratedLufs, 0.051);
+    EXPECT_NEAR (row[1].getDoubleValue(), out->integratedLufs, 0.051);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, RenderToolMatching,
+    ::testing::Values (
+        MatchCase { "BoostTurnedDown", { "--readout", "+80" }, ".wav", 16, false, 2, music, -1 },
+        MatchCase { "CutTurnedUp", { "--readout", "-80", "--precision", "double" }, ".flac", 24, false, 1, music, 1 },
+        // A float file holds the samples the gain takes past full scale.
+        MatchCase { "FloatPastFullScale", { "--readout", "-100" }, ".wav", 32, true, 2, hot, 1 },
+        // The low tone is boosted and the quiet 1 kHz passage is not: turned down to match,
+        // that passage falls under the meter's absolute gate, which the first gain cannot know.
+        MatchCase { "QuietPassageCrossesTheGate", { "--readout", "+50" }, ".wav", 24, false, 2,
+                    { { 3.0, { { 68.0, -57.0 } } }, { 6.0, { { 1000.0, -68.5 } } } }, -1 }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST_F (RenderTool, MatchingThatWouldClipAnIntegerFileWritesNothing)
+{
+    writeAudio (file ("hot.wav"), makeTones (16, false, 2, 48000.0, hot));
+    writeAudio (file ("hot-float.wav"), makeTones (32, true, 2, 48000.0, hot));
+    const auto namesBefore = namesIn (folder);
+
+    const auto refused = render ({ "--readout", "-100", "--match-loudness", "hot.wav" });
+    EXPECT_EQ (refused.exitCode, 1);
+    EXPECT_EQ (refused.out, "");
+    EXPECT_TRUE (refused.err.startsWith ("olvar-render: matching the loudness needs +")) << refused.err;
+    EXPECT_TRUE (refused.err.contains ("dB over full scale; nothing written")) << refused.err;
+    EXPECT_EQ (refused.err.trimEnd().indexOfChar ('\n'), -1) << refused.err;
+    EXPECT_EQ (namesIn (folder), namesBefore);
+
+    // The same audio as float is written, and peaks where the message said it would.
+    const auto written = render ({ "--readout", "-100", "--match-loudness", "-o", "matched.wav", "hot-float.wav" });
+    ASSERT_EQ (written.exitCode, 0) << written.err;
+    const auto out = measureFile (file ("matched.wav"));
+    ASSERT_TRUE (out.has_value());
+
+    const auto overshoot = firstNumberIn (refused.err.fromFirstOccurrenceOf ("sample peak ", false, false));
+    EXPECT_GT (overshoot, 0.5);
+    EXPECT_NEAR (overshoot, out->samplePeakDbfs, 0.02);
+    EXPECT_NEAR (firstNumberIn (refused.err.fromFirstOccurrenceOf ("needs ", false, false)),
+                 firstNumberIn (lineStartingWith (written.out, "Gain applied:")), 0.02);
+}
+
+TEST_F (RenderTool, ABatchRendersTheGoodFilesAndNamesEachBadOne)
+{
+    writeAudio (file ("one.wav"), makeTones (16, false, 2, 44100.0, music));
+    juce::MemoryBlock garbage (4096);
+    juce::Random (7).fillBitsRandomly (garbage.getData(), garbage.getSize());
+    ASSERT_TRUE (file ("garbage.wav").replaceWithData (garbage.getData(), garbage.getSize()));
+    writeAudio (file ("two.flac"), makeTones (24, false, 1, 48000.0, music));
+    writeAudio (file ("silent.aiff"), makeTones (16, false, 2, 44100.0, { { 2.0, {} } }));
+
+    const auto result = render ({ "--readout", "+50", "--match-loudness", "one.wav", "garbage.wav", "two.flac", "silent.aiff" });
+    EXPECT_EQ (result.exitCode, 1);
+
+    // One line for each bad file, naming it.
+    juce::StringArray errors;
+    errors.addLines (result.err.trimEnd());
+    ASSERT_EQ (errors.size(), 2) << result.err;
+    EXPECT_TRUE (errors[0].startsWith ("olvar-render: cannot read " + file ("garbage.wav").getFullPathName())) << errors[0];
+    EXPECT_TRUE (errors[1].startsWith ("olvar-render: " + file ("silent.aiff").getFullPathName() + " is too quiet")) << errors[1];
+
+    // The good ones are written whole, the bad ones leave nothing.
+    EXPECT_EQ (namesIn (folder), sorted ({ "one.wav", "garbage.wav", "two.flac", "silent.aiff", "one-olvar.wav",
+                                          "one-olvar-response.png", "two-olvar.flac", "two-olvar-response.png" }));
+    EXPECT_EQ (occurrences (result.out, "Settings: "), 1) << result.out;
+
+    // The summary: every file in order, the good ones as loud out as in.
+    const auto summary = result.out.fromFirstOccurrenceOf ("\nSummary:", false, false);
+    juce::StringArray rows;
+    rows.addLines (summary.fromFirstOccurrenceOf ("\n", false, false).trimEnd());
+    ASSERT_EQ (rows.size(), 4) << result.out;
+
+    const char* names[] { "one.wav", "garbage.wav", "two.flac", "silent.aiff" };
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto fields = words (rows[i]);
+        ASSERT_GE (fields.size(), 2) << rows[i];
+        EXPECT_EQ (fields[0], names[i]);
+
+        if (i == 1 || i == 3)
+        {
+            EXPECT_EQ (fields[1], "failed");
+            continue;
+        }
+
+        ASSERT_EQ (fields.size(), 5) << rows[i];
+        EXPECT_EQ (fields[1], fields[2]) << rows[i];
+        EXPECT_LT (fields[3].getDoubleValue(), 0.0) << rows[i];
+
+        const auto output = file (juce::String (names[i]).replace (".", "-olvar."));
+        const auto measured = measureFile (output);
+        ASSERT_TRUE (measured.has_value());
+        EXPECT_NEAR (fields[4].getDoubleValue(), measured->truePeakDbtp, 0.051) << rows[i];
+    }
 }

@@ -93,8 +93,8 @@ TEST (UpdateRedirect, FollowsARedirectToTheFinalStatus)
 
 TEST (UpdateFailure, ConnectionRefusedGivesFalse)
 {
-    const auto url = "http://127.0.0.1:" + juce::String (findClosedLoopbackPort()) + updatePath;
-    EXPECT_FALSE (olvar::isNewerVersionAvailable (url, version));
+    const ClosedLoopbackPort closedPort;
+    EXPECT_FALSE (olvar::isNewerVersionAvailable (closedPort.urlFor (updatePath), version));
 }
 
 TEST (UpdateFailure, SilentServerGivesFalseAfterTheTimeOut)

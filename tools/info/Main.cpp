@@ -3,7 +3,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <cstdlib>
+#include "ProcessEnvironment.h"
+#include "Vst3Bundle.h"
+
 #include <iostream>
 
 namespace
@@ -25,7 +27,7 @@ int main (int argc, char** argv)
 {
     // Inspecting the plug-in should not ask the internet about updates: its check goes
     // to a closed loopback port unless the caller chose an endpoint.
-    setenv ("OLVAR_UPDATE_ENDPOINT", "http://127.0.0.1:9/olvar_update.php", 0);
+    olvar::setEnvironmentVariableIfUnset ("OLVAR_UPDATE_ENDPOINT", "http://127.0.0.1:9/olvar_update.php");
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
@@ -43,7 +45,7 @@ int main (int argc, char** argv)
 
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> descriptions;
-    format.findAllTypesForFile (descriptions, bundle.getFullPathName());
+    format.findAllTypesForFile (descriptions, vst3HostingPath (bundle));
 
     if (descriptions.isEmpty())
         return fail (bundle.getFullPathName() + " is not a loadable VST3 plug-in");

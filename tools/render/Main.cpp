@@ -1,9 +1,13 @@
 // Renders audio through a built Olvar VST3, loaded through JUCE's VST3 hosting as a host
-// loads it, and measures the plug-in's magnitude response at the same settings.
+// loads it, and measures the plug-in's magnitude response at the same settings and the
+// loudness of the audio before and after.
 
 #include "DemoSignal.h"
+#include "Loudness.h"
+#include "LoudnessReport.h"
 #include "Options.h"
 #include "PendingFile.h"
+#include "ProgressLine.h"
 #include "Response.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -15,9 +19,11 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 using namespace olvar::render;
 
@@ -63,6 +69,9 @@ public:
 
     // The next numSamples, in order from the start; silence past the end.
     virtual void read (juce::AudioBuffer<double>& destination, int numSamples) = 0;
+
+    // Back to the start, for another pass over the same samples.
+    virtual void rewind() = 0;
 };
 
 class FileSource final : public Source
@@ -105,6 +114,8 @@ public:
         position += numSamples;
     }
 
+    void rewind() override { position = 0; }
+
 private:
     std::unique_ptr<juce::AudioFormatReader> reader;
     std::vector<std::vector<int>> raw;
@@ -126,6 +137,8 @@ public:
         demo.generate (destination.getArrayOfWritePointers(), numSamples);
     }
 
+    void rewind() override { demo = DemoSignal (sampleRate, demo.getLength()); }
+
 private:
     double sampleRate;
     DemoSignal demo;
@@ -143,8 +156,15 @@ public:
     {
     }
 
-    template <typename Sample>
-    void write (const juce::AudioBuffer<Sample>& buffer, int start, int numSamples)
+    bool isFloatingPoint() const { return writer->isFloatingPoint(); }
+    int getBitsPerSample() const { return writer->getBitsPerSample(); }
+
+    // The largest sample the file holds: above it an integer sample clips.
+    double getFullScale() const { return 1.0 - std::ldexp (1.0, 1 - getBitsPerSample()); }
+
+    // Writes the samples, each replaced by the value the file holds for it, so what is
+    // measured afterwards is what was written.
+    void write (juce::AudioBuffer<double>& samples, int numSamples)
     {
         scratch.resize ((size_t) numChannels);
         const auto bits = writer->getBitsPerSample();
@@ -154,7 +174,7 @@ public:
 
         for (int channel = 0; channel < numChannels; ++channel)
         {
-            const auto* in = buffer.getReadPointer (channel, start);
+            auto* values = samples.getWritePointer (channel);
             auto& out = scratch[(size_t) channel];
             out.resize ((size_t) numSamples);
 
@@ -162,11 +182,13 @@ public:
             {
                 if (floatingPoint)
                 {
-                    out[(size_t) i] = bitCast<int> ((float) in[i]);
+                    const auto stored = (float) values[i];
+                    out[(size_t) i] = bitCast<int> (stored);
+                    values[i] = stored;
                     continue;
                 }
 
-                auto step = std::nearbyint ((double) in[i] * steps);
+                auto step = std::nearbyint (values[i] * steps);
 
                 if (step >= steps || step < -steps || std::isnan (step))
                 {
@@ -175,6 +197,7 @@ public:
                 }
 
                 out[(size_t) i] = (int) (uint32_t) ((uint64_t) (int64_t) step << shift);
+                values[i] = step / steps;
             }
         }
 
@@ -198,46 +221,6 @@ private:
     std::vector<std::vector<int>> scratch;
     juce::Array<const int*> pointers;
     int64_t clippedSamples = 0;
-};
-
-//==============================================================================
-// A single updating line on a terminal; nothing when stderr is not one, or when the render is short.
-class ProgressLine
-{
-public:
-    ProgressLine (int64_t total, double sampleRate)
-        : totalSamples (total),
-          enabled (isatty (STDERR_FILENO) != 0 && (double) total > 10.0 * sampleRate)
-    {
-    }
-
-    void update (int64_t done)
-    {
-        if (! enabled)
-            return;
-
-        const auto percent = (int) (100 * std::min (done, totalSamples) / std::max<int64_t> (totalSamples, 1));
-
-        if (percent == shownPercent)
-            return;
-
-        shownPercent = percent;
-        constexpr int width = 30;
-        const auto filled = percent * width / 100;
-        std::cerr << "\r[" << std::string ((size_t) filled, '#') << std::string ((size_t) (width - filled), '-') << "] "
-                  << percent << "%" << std::flush;
-    }
-
-    void finish()
-    {
-        if (enabled && shownPercent >= 0)
-            std::cerr << "\n" << std::flush;
-    }
-
-private:
-    int64_t totalSamples;
-    bool enabled;
-    int shownPercent = -1;
 };
 
 //==============================================================================
@@ -293,24 +276,36 @@ std::unique_ptr<juce::AudioPluginInstance> createPrepared (juce::AudioPluginForm
     return instance;
 }
 
-// Runs the source through the instance block by block. The plug-in's reported latency is
-// compensated, so the output lines up with the input and has its length.
+// What one pass of the source through the plug-in gave.
+struct Pass
+{
+    LoudnessReading output;
+    int64_t clippedSamples = 0;
+};
+
+// Runs the source through the instance block by block, scaling the output by gain and
+// measuring it; written to the sink if there is one, measured as written. The plug-in's
+// reported latency is compensated, so the output lines up with the input and has its length.
 template <typename Sample>
-void render (juce::AudioPluginInstance& instance, Source& source, Sink& sink, int blockSize)
+Pass render (juce::AudioPluginInstance& instance, Source& source, int blockSize, double gain, Sink* sink,
+             LoudnessMeter* inputMeter, const std::function<void (double)>& reportFraction)
 {
     const auto channels = source.getNumChannels();
     const auto total = source.getLength();
     const auto latency = (int64_t) std::max (0, instance.getLatencySamples());
 
-    juce::AudioBuffer<double> input (channels, blockSize);
+    juce::AudioBuffer<double> input (channels, blockSize), output (channels, blockSize);
     juce::AudioBuffer<Sample> work (channels, blockSize);
     juce::MidiBuffer midi;
-    ProgressLine progress (total, source.getSampleRate());
+    LoudnessMeter outputMeter (channels, source.getSampleRate());
 
     for (int64_t position = 0; position < total + latency;)
     {
         const auto numSamples = (int) std::min<int64_t> (blockSize, total + latency - position);
         source.read (input, numSamples);
+
+        if (inputMeter != nullptr)
+            inputMeter->add (input.getArrayOfReadPointers(), (int) std::clamp<int64_t> (total - position, 0, numSamples));
 
         for (int channel = 0; channel < channels; ++channel)
             std::transform (input.getReadPointer (channel), input.getReadPointer (channel) + numSamples,
@@ -326,13 +321,24 @@ void render (juce::AudioPluginInstance& instance, Source& source, Sink& sink, in
         const auto last = std::min<int64_t> (numSamples, total - outputStart);
 
         if (last > first)
-            sink.write (block, (int) first, (int) (last - first));
+        {
+            const auto length = (int) (last - first);
+
+            for (int channel = 0; channel < channels; ++channel)
+                std::transform (block.getReadPointer (channel, (int) first), block.getReadPointer (channel, (int) first) + length,
+                                output.getWritePointer (channel), [gain] (Sample sample) { return (double) sample * gain; });
+
+            if (sink != nullptr)
+                sink->write (output, length);
+
+            outputMeter.add (output.getArrayOfReadPointers(), length);
+        }
 
         position += numSamples;
-        progress.update (std::max<int64_t> (0, position - latency));
+        reportFraction ((double) std::clamp<int64_t> (position - latency, 0, total) / (double) std::max<int64_t> (total, 1));
     }
 
-    progress.finish();
+    return { outputMeter.getReading(), sink != nullptr ? sink->getClippedSamples() : 0 };
 }
 
 // The whole impulse response in one block of a fresh instance: at least a second, a power of two.
@@ -386,10 +392,13 @@ bool sameFile (const juce::File& a, const juce::File& b)
     return std::filesystem::equivalent (a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), error);
 }
 
-void checkWritableTarget (const juce::File& target, const juce::String& what, const juce::File& input)
+// Neither over any input of this run (a later input may be an earlier output's name), nor
+// where a file cannot go.
+void checkWritableTarget (const juce::File& target, const juce::String& what, const juce::Array<juce::File>& inputs)
 {
-    if (input != juce::File() && sameFile (target, input))
-        fail ("refusing to write the " + what + " over the input file " + input.getFullPathName());
+    for (const auto& input : inputs)
+        if (sameFile (target, input))
+            fail ("refusing to write the " + what + " over the input file " + input.getFullPathName());
 
     if (target.isDirectory())
         fail ("the " + what + " path " + target.getFullPathName() + " is a folder");
@@ -424,7 +433,151 @@ juce::String describe (const FileDetails& details)
     return juce::String (details.bits) + "-bit" + (details.floatingPoint ? " float " : " ") + shortName (details.formatName);
 }
 
-int run (const Options& options)
+// An input file open for reading, past the checks every input goes through.
+struct OpenedInput
+{
+    juce::AudioFormat* format = nullptr;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+};
+
+OpenedInput openInput (const juce::File& input)
+{
+    if (! input.exists())
+        fail ("no such file: " + input.getFullPathName());
+
+    if (input.isDirectory())
+        fail (input.getFullPathName() + " is a folder, not an audio file");
+
+    auto* format = formats().findFormatForFileExtension (input.getFileExtension());
+
+    if (format == nullptr)
+        fail ("unknown format of " + input.getFullPathName() + ": olvar-render reads WAV, AIFF and FLAC files");
+
+    auto stream = input.createInputStream();
+
+    if (stream == nullptr)
+        fail ("cannot open " + input.getFullPathName());
+
+    std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.release(), true));
+
+    if (reader == nullptr)
+        fail ("cannot read " + input.getFullPathName() + " as a " + shortName (format->getFormatName()) + " file");
+
+    if (reader->numChannels != 1 && reader->numChannels != 2)
+        fail (input.getFullPathName() + " has " + juce::String (reader->numChannels)
+              + " channels; only mono and stereo files can be rendered");
+
+    if (reader->sampleRate <= 0.0 || reader->lengthInSamples < 0)
+        fail (input.getFullPathName() + " has an invalid sample rate or length");
+
+    return { format, std::move (reader) };
+}
+
+// The length of a render's audio, which is how the progress bar shares out the run. A file
+// that cannot be opened counts as nothing: it fails with its reason when its turn comes.
+double secondsOf (const Options& options, const juce::File& input)
+{
+    if (input == juce::File())
+        return options.demoSeconds;
+
+    try
+    {
+        const auto opened = openInput (input);
+        return (double) opened.reader->lengthInSamples / opened.reader->sampleRate;
+    }
+    catch (const Failure&)
+    {
+        return 0.0;
+    }
+}
+
+//==============================================================================
+// The plug-in found in its bundle, and how every render of this run uses it.
+struct Host
+{
+    juce::VST3PluginFormat& format;
+    juce::PluginDescription description;
+    Settings settings;
+    int blockSize;
+    bool doublePrecision;
+};
+
+// What the plug-in itself reports, so a value it rejected or snapped shows.
+juce::String describeSettings (juce::AudioPluginInstance& instance)
+{
+    auto& level = findParameter (instance, "Level");
+    return "Enable " + findParameter (instance, "Enable").getCurrentValueAsText()
+           + ", Level " + level.getCurrentValueAsText()
+           + " (readout " + signedNumber (200.0 * level.getValue() - 100.0) + ")"
+           + ", Pitch " + findParameter (instance, "Pitch").getCurrentValueAsText();
+}
+
+// A pass through a fresh instance, which starts at the settings: every pass over the same
+// source gives the same samples.
+Pass renderPass (const Host& host, Source& source, double gain, Sink* sink, LoudnessMeter* inputMeter,
+                 juce::String& settingsText, const std::function<void (double)>& reportFraction)
+{
+    source.rewind();
+    auto instance = createPrepared (host.format, host.description, host.settings, source.getSampleRate(),
+                                    host.blockSize, source.getNumChannels(), host.doublePrecision);
+    settingsText = describeSettings (*instance);
+
+    const auto pass = host.doublePrecision
+                          ? render<double> (*instance, source, host.blockSize, gain, sink, inputMeter, reportFraction)
+                          : render<float> (*instance, source, host.blockSize, gain, sink, inputMeter, reportFraction);
+    instance->releaseResources();
+    return pass;
+}
+
+//==============================================================================
+// One render's part of the progress bar: from start, as long as its audio, in equal parts per pass.
+struct ProgressShare
+{
+    ProgressLine& line;
+    double start, seconds;
+    int passes;
+
+    void update (int pass, double fraction) const
+    {
+        line.update (start + seconds * std::min (1.0, (pass + fraction) / passes));
+    }
+};
+
+void printNote (ProgressLine& progress, const juce::String& text)
+{
+    progress.hide();
+    std::cerr << "olvar-render: " << text << "\n" << std::flush;
+}
+
+void requireIntegratedLoudness (const LoudnessReading& reading, const juce::String& what)
+{
+    if (! reading.hasIntegrated())
+        fail (what + " is too quiet or too short for an integrated loudness reading (that needs at least 0.4 s"
+              " above -70 LUFS), so there is no loudness to match");
+}
+
+// An integer file cannot hold a sample above its full scale: refuse rather than clip.
+void requireHeadroom (const Sink& sink, double unscaledPeakDbfs, double gainDb)
+{
+    if (sink.isFloatingPoint())
+        return;
+
+    const auto overshoot = unscaledPeakDbfs + gainDb - 20.0 * std::log10 (sink.getFullScale());
+
+    if (overshoot > 0.0)
+        fail ("matching the loudness needs " + gainText (gainDb) + " dB of gain, which would take the "
+              + juce::String (sink.getBitsPerSample()) + "-bit output's sample peak "
+              + juce::String (overshoot, 2) + " dB over full scale; nothing written");
+}
+
+struct Outcome
+{
+    juce::String settingsText, report;
+    LoudnessReading input, output;
+    double gainDb = 0.0;
+};
+
+Outcome renderOne (const Host& host, const Options& options, const juce::File& input, const ProgressShare& progress)
 {
     // The source, and the format it is written back in.
     std::unique_ptr<Source> source;
@@ -432,43 +585,15 @@ int run (const Options& options)
     FileDetails details;
     juce::StringPairArray metadata;
     auto output = options.output;
+    const auto fromFile = input != juce::File();
 
-    if (options.hasInput())
+    if (fromFile)
     {
-        const auto& input = options.input;
-
-        if (! input.exists())
-            fail ("no such file: " + input.getFullPathName());
-
-        if (input.isDirectory())
-            fail (input.getFullPathName() + " is a folder, not an audio file");
-
-        auto* format = formats().findFormatForFileExtension (input.getFileExtension());
-
-        if (format == nullptr)
-            fail ("unknown format of " + input.getFullPathName() + ": olvar-render reads WAV, AIFF and FLAC files");
-
-        auto stream = input.createInputStream();
-
-        if (stream == nullptr)
-            fail ("cannot open " + input.getFullPathName());
-
-        std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.release(), true));
-
-        if (reader == nullptr)
-            fail ("cannot read " + input.getFullPathName() + " as a " + shortName (format->getFormatName()) + " file");
-
-        if (reader->numChannels != 1 && reader->numChannels != 2)
-            fail (input.getFullPathName() + " has " + juce::String (reader->numChannels)
-                  + " channels; only mono and stereo files can be rendered");
-
-        if (reader->sampleRate <= 0.0 || reader->lengthInSamples < 0)
-            fail (input.getFullPathName() + " has an invalid sample rate or length");
-
-        details = { format->getFormatName(), (int) reader->bitsPerSample, reader->usesFloatingPointData };
-        metadata = reader->metadataValues;
-        outputFormat = format;
-        source = std::make_unique<FileSource> (std::move (reader));
+        auto opened = openInput (input);
+        details = { opened.format->getFormatName(), (int) opened.reader->bitsPerSample, opened.reader->usesFloatingPointData };
+        metadata = opened.reader->metadataValues;
+        outputFormat = opened.format;
+        source = std::make_unique<FileSource> (std::move (opened.reader));
 
         if (output == juce::File())
             output = input.getSiblingFile (input.getFileNameWithoutExtension() + "-olvar" + input.getFileExtension());
@@ -486,7 +611,7 @@ int run (const Options& options)
     if (formats().findFormatForFileExtension (output.getFileExtension()) != outputFormat)
         fail ("the output " + output.getFullPathName() + " must be a " + shortName (outputFormat->getFormatName())
               + " file (" + outputFormat->getFileExtensions().joinIntoString (", ") + "), like the "
-              + (options.hasInput() ? "input" : "demo"));
+              + (fromFile ? "input" : "demo"));
 
     const auto plot = options.plot != juce::File()
                           ? options.plot
@@ -498,41 +623,20 @@ int run (const Options& options)
     if (sameFile (plot, output))
         fail ("the plot and the audio cannot both be written to " + output.getFullPathName());
 
-    checkWritableTarget (output, "output", options.input);
-    checkWritableTarget (plot, "plot", options.input);
+    checkWritableTarget (output, "output", options.inputs);
+    checkWritableTarget (plot, "plot", options.inputs);
 
-    // The plug-in, as a host finds and loads it.
-    if (! options.plugin.exists())
-        fail ("no plug-in bundle at " + options.plugin.getFullPathName());
-
-    juce::VST3PluginFormat vst3;
-    juce::OwnedArray<juce::PluginDescription> descriptions;
-    vst3.findAllTypesForFile (descriptions, options.plugin.getFullPathName());
-
-    if (descriptions.isEmpty())
-        fail (options.plugin.getFullPathName() + " is not a loadable VST3 plug-in");
-
-    const auto description = *descriptions[0];
-    const Settings settings { options.enable, options.level, options.pitch };
     const auto sampleRate = source->getSampleRate();
     const auto channels = source->getNumChannels();
+    const auto sourceName = fromFile ? input.getFullPathName() : juce::String ("the demo");
 
-    // Render into a temporary file beside the output.
+    // Render into a temporary file beside the output; a new pass starts it again.
     PendingFile pendingAudio (output);
-    juce::String settingsText;
-    int64_t clipped = 0;
+    bool formatNoted = false;
 
+    const auto openSink = [&]
     {
-        auto instance = createPrepared (vst3, description, settings, sampleRate, options.blockSize, channels,
-                                        options.doublePrecision);
-
-        // What the plug-in itself now reports, so a value it rejected or snapped shows.
-        auto& level = findParameter (*instance, "Level");
-        settingsText = "Enable " + findParameter (*instance, "Enable").getCurrentValueAsText()
-                       + ", Level " + level.getCurrentValueAsText()
-                       + " (readout " + signedNumber (200.0 * level.getValue() - 100.0) + ")"
-                       + ", Pitch " + findParameter (*instance, "Pitch").getCurrentValueAsText();
-
+        pendingAudio.getTemporary().deleteFile();
         auto stream = pendingAudio.getTemporary().createOutputStream();
 
         if (stream == nullptr || stream->failedToOpen())
@@ -548,32 +652,75 @@ int run (const Options& options)
         stream.release(); // the writer owns it now
 
         // JUCE writes 32-bit WAV only as float and 32-bit AIFF only as integers.
-        if (writer->isFloatingPoint() != details.floatingPoint)
-            std::cerr << "olvar-render: note: the input's 32-bit " << (details.floatingPoint ? "float" : "integer")
-                      << " samples are written as 32-bit " << (writer->isFloatingPoint() ? "float" : "integer")
-                      << ", the only 32-bit " << shortName (details.formatName)
-                      << " that can be written\n";
+        if (writer->isFloatingPoint() != details.floatingPoint && ! formatNoted)
+            printNote (progress.line, "note: the input's 32-bit " + juce::String (details.floatingPoint ? "float" : "integer")
+                                          + " samples are written as 32-bit " + (writer->isFloatingPoint() ? "float" : "integer")
+                                          + ", the only 32-bit " + shortName (details.formatName) + " that can be written");
 
-        Sink sink (std::move (writer), channels);
+        formatNoted = true;
+        return std::make_unique<Sink> (std::move (writer), channels);
+    };
 
-        if (options.doublePrecision)
-            render<double> (*instance, *source, sink, options.blockSize);
-        else
-            render<float> (*instance, *source, sink, options.blockSize);
+    auto sink = openSink();
+    juce::String settingsText;
+    int passesDone = 0;
 
-        instance->releaseResources();
-        sink.finish();
-        clipped = sink.getClippedSamples();
+    const auto runPass = [&] (double gainDb, Sink* target, LoudnessMeter* inputMeter)
+    {
+        const auto pass = passesDone++;
+        return renderPass (host, *source, std::pow (10.0, gainDb / 20.0), target, inputMeter, settingsText,
+                           [&progress, pass] (double fraction) { progress.update (pass, fraction); });
+    };
+
+    // Matching needs the output's loudness before anything is written: a first pass measures it.
+    LoudnessMeter inputMeter (channels, sampleRate);
+    auto pass = runPass (0.0, options.matchLoudness ? nullptr : sink.get(), &inputMeter);
+    const auto inputLoudness = inputMeter.getReading();
+    double gainDb = 0.0;
+
+    if (options.matchLoudness)
+    {
+        requireIntegratedLoudness (inputLoudness, sourceName);
+        const auto unscaledPeakDbfs = pass.output.samplePeakDbfs;
+
+        // The meter's absolute gate is a fixed level, so a gain can move quiet blocks across
+        // it: what was written is measured, and corrected until it matches.
+        constexpr int maxWrites = 4;
+
+        for (int write = 1;; ++write)
+        {
+            requireIntegratedLoudness (pass.output, "the rendered output of " + sourceName);
+            gainDb += inputLoudness.integratedLufs - pass.output.integratedLufs;
+            requireHeadroom (*sink, unscaledPeakDbfs, gainDb);
+
+            if (write > 1)
+            {
+                sink.reset();
+                sink = openSink();
+            }
+
+            pass = runPass (gainDb, sink.get(), nullptr);
+            const auto miss = std::abs (pass.output.integratedLufs - inputLoudness.integratedLufs);
+
+            if (miss <= 0.01 || (write == maxWrites && miss <= 0.1))
+                break;
+
+            if (write == maxWrites)
+                fail ("cannot match the loudness of " + sourceName + " within 0.1 LU (" + juce::String (miss, 2)
+                      + " LU off after " + juce::String (maxWrites) + " tries)");
+        }
     }
 
+    sink->finish();
+
     // The response at the same settings, rate, layout and precision.
-    const MagnitudeResponse response (options.doublePrecision
-                                          ? measureImpulseResponse<double> (vst3, description, settings, sampleRate, channels)
-                                          : measureImpulseResponse<float> (vst3, description, settings, sampleRate, channels),
+    const MagnitudeResponse response (host.doublePrecision
+                                          ? measureImpulseResponse<double> (host.format, host.description, host.settings, sampleRate, channels)
+                                          : measureImpulseResponse<float> (host.format, host.description, host.settings, sampleRate, channels),
                                       sampleRate);
 
-    const auto precisionText = juce::String (options.doublePrecision ? "double" : "single") + " precision";
-    const auto title = description.name + " response: " + settingsText + ", " + hertzText (sampleRate) + " Hz, "
+    const auto precisionText = juce::String (host.doublePrecision ? "double" : "single") + " precision";
+    const auto title = host.description.name + " response: " + settingsText + ", " + hertzText (sampleRate) + " Hz, "
                        + precisionText;
 
     PendingFile pendingPlot (plot);
@@ -594,30 +741,130 @@ int run (const Options& options)
     if (! pendingAudio.commit (error) || ! pendingPlot.commit (error))
         fail (error);
 
-    if (clipped > 0)
-        std::cerr << "olvar-render: warning: " << clipped << " samples clipped at full scale\n";
+    if (pass.clippedSamples > 0)
+        printNote (progress.line, "warning: " + juce::String (pass.clippedSamples) + " samples clipped at full scale in "
+                                      + output.getFileName());
 
-    std::cout << description.name << " " << description.version << " from " << options.plugin.getFullPathName() << "\n"
-              << "Settings: " << settingsText << "\n"
-              << "Rendered: " << (options.hasInput() ? options.input.getFileName() : juce::String ("demo")) << ", "
-              << juce::String ((double) source->getLength() / sampleRate, 2) << " s, "
-              << (channels == 1 ? "mono" : "stereo") << ", " << hertzText (sampleRate) << " Hz, "
-              << describe (details) << ", " << precisionText << ", blocks of " << options.blockSize << "\n"
-              << "Gain at the band frequencies:\n";
+    juce::String report;
+    report << "Rendered: " << (fromFile ? input.getFileName() : juce::String ("demo")) << ", "
+           << juce::String ((double) source->getLength() / sampleRate, 2) << " s, "
+           << (channels == 1 ? "mono" : "stereo") << ", " << hertzText (sampleRate) << " Hz, "
+           << describe (details) << ", " << precisionText << ", blocks of " << juce::String (host.blockSize) << "\n"
+           << "Gain at the band frequencies:\n";
 
     for (const auto frequency : bandFrequencies)
     {
-        std::cout << hertzText (frequency).paddedLeft (' ', 8) << " Hz  ";
+        report << hertzText (frequency).paddedLeft (' ', 8) << " Hz  ";
 
         if (frequency <= response.getNyquist())
-            std::cout << juce::String::formatted ("%+7.2f dB\n", std::round (response.gainDbAt (frequency) * 100.0) / 100.0 + 0.0);
+            report << juce::String::formatted ("%+7.2f dB\n", std::round (response.gainDbAt (frequency) * 100.0) / 100.0 + 0.0);
         else
-            std::cout << "    n/a (above half the sample rate)\n";
+            report << "    n/a (above half the sample rate)\n";
     }
 
-    std::cout << "Audio: " << output.getFullPathName() << "\n"
-              << "Plot:  " << plot.getFullPathName() << "\n";
-    return 0;
+    report << loudnessTable (inputLoudness, pass.output);
+
+    if (options.matchLoudness)
+        report << "Gain applied: " << gainText (gainDb) << " dB, matching the input's integrated loudness\n";
+
+    report << "Audio: " << output.getFullPathName() << "\n"
+           << "Plot:  " << plot.getFullPathName() << "\n";
+
+    return { settingsText, report, inputLoudness, pass.output, gainDb };
+}
+
+int run (const Options& options)
+{
+    // The plug-in, as a host finds and loads it.
+    if (! options.plugin.exists())
+        fail ("no plug-in bundle at " + options.plugin.getFullPathName());
+
+    juce::VST3PluginFormat vst3;
+    juce::OwnedArray<juce::PluginDescription> descriptions;
+    vst3.findAllTypesForFile (descriptions, options.plugin.getFullPathName());
+
+    if (descriptions.isEmpty())
+        fail (options.plugin.getFullPathName() + " is not a loadable VST3 plug-in");
+
+    const Host host { vst3, *descriptions[0], { options.enable, options.level, options.pitch },
+                      options.blockSize, options.doublePrecision };
+
+    auto inputs = options.inputs;
+    if (inputs.isEmpty())
+        inputs.add (juce::File()); // the demo
+
+    std::vector<double> seconds;
+    double totalSeconds = 0.0;
+
+    for (const auto& input : inputs)
+    {
+        seconds.push_back (secondsOf (options, input));
+        totalSeconds += seconds.back();
+    }
+
+    // A bar only on a terminal, and only when there is something to wait for.
+    ProgressLine progress (totalSeconds, isatty (STDERR_FILENO) != 0 && totalSeconds > 10.0);
+    const auto batch = inputs.size() > 1;
+    const auto currentFolder = juce::File::getCurrentWorkingDirectory();
+    std::vector<SummaryRow> summary;
+    double secondsDone = 0.0;
+    bool anyRendered = false, anyFailed = false;
+
+    for (int i = 0; i < inputs.size(); ++i)
+    {
+        // A file that failed before its passes leaves its share of the bar behind it.
+        progress.update (secondsDone);
+
+        const auto& input = inputs.getReference (i);
+        SummaryRow row;
+        row.file = input.getRelativePathFrom (currentFolder);
+
+        const auto reportFailure = [&] (juce::String message)
+        {
+            // In a batch every error names its file.
+            if (batch && ! message.contains (input.getFullPathName()))
+                message = row.file + ": " + message;
+
+            printNote (progress, message);
+            anyFailed = true;
+        };
+
+        try
+        {
+            const auto outcome = renderOne (host, options, input, { progress, secondsDone, seconds[(size_t) i],
+                                                                    options.matchLoudness ? 2 : 1 });
+            progress.hide();
+
+            if (! anyRendered)
+                std::cout << host.description.name << " " << host.description.version << " from "
+                          << options.plugin.getFullPathName() << "\n"
+                          << "Settings: " << outcome.settingsText << "\n";
+            else
+                std::cout << "\n";
+
+            std::cout << outcome.report << std::flush;
+            anyRendered = true;
+            row = { row.file, true, outcome.input, outcome.output, outcome.gainDb };
+        }
+        catch (const Failure& failure)
+        {
+            reportFailure (failure.message);
+        }
+        catch (const std::exception& exception)
+        {
+            reportFailure (exception.what());
+        }
+
+        summary.push_back (row);
+        secondsDone += seconds[(size_t) i];
+    }
+
+    progress.finish();
+
+    if (batch)
+        std::cout << "\n" << summaryTable (summary);
+
+    return anyFailed ? 1 : 0;
 }
 } // namespace
 

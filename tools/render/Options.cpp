@@ -126,11 +126,7 @@ std::optional<Options> parseOptions (const juce::StringArray& args, const juce::
             if (arg.isEmpty())
                 return reject ("the input file name is empty");
 
-            if (options.hasInput())
-                return reject ("only one input file can be rendered at a time (got '"
-                                    + options.input.getFullPathName() + "' and '" + arg + "')");
-
-            options.input = parser.path (arg);
+            options.inputs.add (parser.path (arg));
             continue;
         }
 
@@ -152,6 +148,15 @@ std::optional<Options> parseOptions (const juce::StringArray& args, const juce::
         if (name == "-h" || name == "--help")
         {
             options.showHelp = true;
+            continue;
+        }
+
+        if (name == "--match-loudness")
+        {
+            if (inlineValue.has_value())
+                return reject (name + " takes no value");
+
+            options.matchLoudness = true;
             continue;
         }
 
@@ -249,27 +254,36 @@ std::optional<Options> parseOptions (const juce::StringArray& args, const juce::
     if (options.hasInput() && (rateGiven || lengthGiven))
         return reject (juce::String (rateGiven ? "--rate" : "--length") + " applies to the demo only; a file keeps its own");
 
+    // One path for several renders would hold only the last of them.
+    if (options.inputs.size() > 1 && (options.output != juce::File() || options.plot != juce::File()))
+        return reject (juce::String (options.output != juce::File() ? "-o/--output" : "--plot")
+                       + " names one file, so it takes one input file (got " + juce::String (options.inputs.size())
+                       + "); without it each output goes next to its input");
+
     return options;
 }
 
 juce::String usageText()
 {
-    return R"(usage: olvar-render [options] [input-file]
+    return R"(usage: olvar-render [options] [input-file ...]
 
 Renders audio through the Olvar VST3 plug-in, loaded as a host loads it, and measures the
-plug-in's magnitude response at the same settings.
+plug-in's magnitude response at the same settings, and the loudness of the audio before and
+after (EBU R128: integrated loudness, loudness range, sample peak and true peak).
 
-With an input file (WAV, AIFF or FLAC; mono or stereo) the result has the input's format,
+With input files (WAV, AIFF or FLAC; mono or stereo) each result has its input's format,
 bit depth, channels, sample rate and length. Without one, a built-in demo (pink noise, a
 kick drum and a 20 Hz to 20 kHz sweep, peaking below -6 dBFS) is rendered to a 24-bit
 stereo WAV.
 
 Options:
   --plugin PATH          the VST3 bundle to load (default: ~/.vst3/Olvar.vst3)
-  -o, --output PATH      where the audio goes (default: NAME-olvar.EXT next to the input;
-                         olvar-demo.wav in the current folder for the demo)
-  --plot PATH            where the response plot goes, a PNG (default: the output path
-                         with -response.png in place of its extension)
+  -o, --output PATH      where the audio goes, with one input only (default: NAME-olvar.EXT
+                         next to each input; olvar-demo.wav in the current folder for the demo)
+  --plot PATH            where the response plot goes, a PNG, with one input only (default:
+                         the output path with -response.png in place of its extension)
+  --match-loudness       scale the output by one gain so that its integrated loudness equals
+                         the input's, for comparing at equal loudness
   --enable on|off        the Enable switch (default: on)
   --level X              the main amount (the Level parameter), 0 to 1 (default: 0.5, flat)
   --readout N            the main amount as the editor's readout shows it, -100 to +100
@@ -282,13 +296,18 @@ Options:
   --length SECONDS       the demo's length, 0.1 to 600 (default: 6)
   -h, --help             show this text
 
-It prints the gain at 20, 68, 128, 6000 and 8000 Hz and where the audio and the plot were
-written. The output never replaces the input, and appears under its name only once it is
-complete. A progress bar is shown on a terminal for audio longer than 10 seconds.
-Exit status: 0 when done, 1 when rendering failed, 2 for a usage error.
+For each render it prints the gain at 20, 68, 128, 6000 and 8000 Hz, a loudness table of
+input against output, and where the audio and the plot were written; after several inputs,
+a summary table. With --match-loudness an integer file whose sample peak the gain would
+take over full scale is refused, as is audio too quiet or too short (under 0.4 s) for an
+integrated reading. The output never replaces an input, and appears under its name only once
+it is complete. A file that fails does not stop the others. A progress bar is shown on a
+terminal when the audio is longer than 10 seconds in all.
+Exit status: 0 when done, 1 when a render failed, 2 for a usage error.
 
-Example:
+Examples:
   olvar-render --readout +50 --pitch 0.3 -o bright.wav song.wav
+  olvar-render --readout +50 --match-loudness song.wav other.flac
 )";
 }
 

@@ -10,13 +10,15 @@ namespace olvar::render
 struct Options
 {
     juce::File plugin;
-    juce::File input;  // none: render the demo
-    juce::File output; // none: the default next to the input (or in the current folder)
-    juce::File plot;   // none: derived from the output
+    juce::Array<juce::File> inputs; // none: render the demo
+    juce::File output;              // none: the default next to the input (or in the current folder)
+    juce::File plot;                // none: derived from the output
 
     bool enable = true;
     double level = 0.5;
     double pitch = 0.5;
+
+    bool matchLoudness = false;
 
     bool doublePrecision = false;
     int blockSize = 512;
@@ -26,8 +28,7 @@ struct Options
 
     bool showHelp = false;
 
-    bool hasInput() const { return input != juce::File(); }
-    double readout() const { return 200.0 * level - 100.0; }
+    bool hasInput() const { return ! inputs.isEmpty(); }
 };
 
 // Parses the command line (without the program name) against the current folder.

@@ -1,0 +1,89 @@
+// The only place that talks to libebur128, so each platform's build of it links the same way.
+
+#include "Loudness.h"
+
+#include <ebur128.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace olvar::render
+{
+namespace
+{
+double decibels (double linear)
+{
+    return linear > 0.0 ? 20.0 * std::log10 (linear) : -std::numeric_limits<double>::infinity();
+}
+
+void check (int result, const char* what)
+{
+    if (result != EBUR128_SUCCESS)
+        throw std::runtime_error (std::string ("the loudness meter failed to ") + what);
+}
+} // namespace
+
+bool LoudnessReading::hasIntegrated() const
+{
+    return std::isfinite (integratedLufs);
+}
+
+struct LoudnessMeter::State
+{
+    ebur128_state* meter = nullptr;
+
+    ~State() { ebur128_destroy (&meter); }
+};
+
+LoudnessMeter::LoudnessMeter (int channels, double sampleRate)
+    : state (std::make_unique<State>()), numChannels (channels)
+{
+    constexpr int modes = EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK;
+    state->meter = ebur128_init ((unsigned int) channels, (unsigned long) std::lround (sampleRate), modes);
+
+    if (state->meter == nullptr)
+        throw std::runtime_error ("cannot measure loudness of " + std::to_string (channels) + " channels at "
+                                  + std::to_string (std::lround (sampleRate)) + " Hz");
+}
+
+LoudnessMeter::~LoudnessMeter() = default;
+
+void LoudnessMeter::add (const double* const* channels, int numSamples)
+{
+    if (numSamples <= 0)
+        return;
+
+    interleaved.resize ((size_t) numSamples * (size_t) numChannels);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        for (int i = 0; i < numSamples; ++i)
+            interleaved[(size_t) i * (size_t) numChannels + (size_t) channel] = channels[channel][i];
+
+    check (ebur128_add_frames_double (state->meter, interleaved.data(), (size_t) numSamples), "take audio");
+}
+
+LoudnessReading LoudnessMeter::getReading() const
+{
+    double integrated = 0.0, range = 0.0;
+    check (ebur128_loudness_global (state->meter, &integrated), "read the integrated loudness");
+    check (ebur128_loudness_range (state->meter, &range), "read the loudness range");
+
+    double samplePeak = 0.0, truePeak = 0.0;
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        double sample = 0.0, inBetween = 0.0;
+        check (ebur128_sample_peak (state->meter, (unsigned int) channel, &sample), "read a sample peak");
+        check (ebur128_true_peak (state->meter, (unsigned int) channel, &inBetween), "read a true peak");
+        samplePeak = std::max (samplePeak, sample);
+        truePeak = std::max (truePeak, inBetween);
+    }
+
+    // libebur128 gives -HUGE_VAL when no block passes the gates.
+    return { std::isfinite (integrated) ? integrated : -std::numeric_limits<double>::infinity(), range,
+             decibels (samplePeak), decibels (truePeak) };
+}
+
+} // namespace olvar::render

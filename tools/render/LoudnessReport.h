@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Loudness.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace olvar::render
+{
+
+// A gain in dB with its sign and two decimals: "+1.25".
+juce::String gainText (double gainDb);
+
+// Input against output: integrated loudness, loudness range, sample and true peak, and the change.
+juce::String loudnessTable (const LoudnessReading& input, const LoudnessReading& output);
+
+struct SummaryRow
+{
+    juce::String file;
+    bool rendered = false;
+    LoudnessReading input {}, output {};
+    double gainDb = 0.0;
+};
+
+// One line per file of a batch: loudness in and out, the gain applied and the true peak out.
+juce::String summaryTable (const std::vector<SummaryRow>& rows);
+
+} // namespace olvar::render
