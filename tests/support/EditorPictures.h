@@ -37,4 +37,3 @@ inline bool opaquePixelsAt (const juce::Image& picture, const juce::Image& piece
 {
     return opaquePixelsAt (picture, piece, piece.getBounds(), x, y, picture.getBounds());
 }
-
