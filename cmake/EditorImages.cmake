@@ -1,5 +1,6 @@
 # The editor's sixteen images, compiled into the editor's translation unit as the byte
-# arrays temp1 .. temp16 (in this order), regenerated whenever a PNG changes.
+# arrays temp1 .. temp16 (in this order), and their twice-size versions (NAME@2x.png) as
+# temp1At2x .. temp16At2x, regenerated whenever a PNG changes.
 set (OLVAR_EDITOR_IMAGES
     background.png
     readout-decimal-point.png
@@ -24,11 +25,12 @@ function (olvar_embed_editor_images target)
     set (header "${headerFolder}/EditorImages.h")
 
     list (TRANSFORM OLVAR_EDITOR_IMAGES PREPEND "${imageFolder}/" OUTPUT_VARIABLE imagePaths)
+    list (TRANSFORM imagePaths REPLACE "\\.png$" "@2x.png" OUTPUT_VARIABLE imagePathsAt2x)
 
     add_custom_command (OUTPUT "${header}"
-        COMMAND "${CMAKE_COMMAND}" "-DOUTPUT=${header}" "-DIMAGES=${imagePaths}"
+        COMMAND "${CMAKE_COMMAND}" "-DOUTPUT=${header}" "-DIMAGES=${imagePaths}" "-DIMAGES_AT_2X=${imagePathsAt2x}"
                 -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/WriteImageHeader.cmake"
-        DEPENDS ${imagePaths} "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/WriteImageHeader.cmake"
+        DEPENDS ${imagePaths} ${imagePathsAt2x} "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/WriteImageHeader.cmake"
         COMMENT "Embedding the editor images"
         VERBATIM)
 

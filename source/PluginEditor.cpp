@@ -6,21 +6,70 @@
 
 namespace
 {
-template <size_t size>
-juce::Image fetch (const unsigned char (&data)[size])
+// One of the editor's images, embedded at its editor size and at twice that size.
+struct Art
 {
-    return juce::ImageCache::getFromMemory (data, (int) size);
+    const unsigned char* data;
+    int size;
+    const unsigned char* dataAt2x;
+    int sizeAt2x;
+};
+
+template <size_t size, size_t sizeAt2x>
+constexpr Art art (const unsigned char (&data)[size], const unsigned char (&dataAt2x)[sizeAt2x])
+{
+    return { data, (int) size, dataAt2x, (int) sizeAt2x };
+}
+
+const Art background = art (temp1, temp1At2x);
+const Art decimalPoint = art (temp2, temp2At2x);
+const Art powerKey = art (temp3, temp3At2x);
+const Art highSegments[] = { art (temp4, temp4At2x), art (temp5, temp5At2x), art (temp6, temp6At2x), art (temp7, temp7At2x) };
+const Art lowSegments[] = { art (temp8, temp8At2x), art (temp9, temp9At2x), art (temp10, temp10At2x), art (temp11, temp11At2x) };
+const Art logo = art (temp12, temp12At2x);
+const Art digits = art (temp13, temp13At2x);
+const Art overLamp = art (temp14, temp14At2x);
+const Art verticalCap = art (temp15, temp15At2x);
+const Art horizontalCap = art (temp16, temp16At2x);
+
+// The image at the editor's size: every size and position is taken from it.
+juce::Image editorSized (const Art& image)
+{
+    return juce::ImageCache::getFromMemory (image.data, image.size);
+}
+
+// Draws the part `source` of an image (editor pixels) into `destination`, the one place that
+// chooses between the two sizes. A context with more than one device pixel per editor pixel (a
+// host's scale, the display's, the desktop's global scale) gets the twice-size image: a plain
+// copy at 2, drawn down with smoothing between 1 and 2, so the art is never enlarged. At 1
+// the normal image is copied as it is.
+void drawArt (juce::Graphics& g, const Art& image, juce::Rectangle<int> destination, juce::Rectangle<int> source)
+{
+    const auto useTwiceSize = g.getInternalContext().getPhysicalPixelScaleFactor() > 1.0f;
+    const auto picture = useTwiceSize ? juce::ImageCache::getFromMemory (image.dataAt2x, image.sizeAt2x) : editorSized (image);
+
+    juce::Graphics::ScopedSaveState state (g);
+
+    if (useTwiceSize)
+    {
+        source = source * 2;
+        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+    }
+
+    g.drawImage (picture, destination.getX(), destination.getY(), destination.getWidth(), destination.getHeight(),
+                 source.getX(), source.getY(), source.getWidth(), source.getHeight());
+}
+
+// The whole image at its own editor size.
+void drawArtAt (juce::Graphics& g, const Art& image, int x, int y)
+{
+    const auto bounds = editorSized (image).getBounds();
+    drawArt (g, image, bounds.withPosition (x, y), bounds);
 }
 
 juce::String fromUtf8 (const char* text)
 {
     return juce::String (juce::CharPointer_UTF8 (text));
-}
-
-// Images are drawn at their own size, never scaled.
-void drawAt (juce::Graphics& g, const juce::Image& image, int x, int y)
-{
-    g.drawImage (image, x, y, image.getWidth(), image.getHeight(), 0, 0, image.getWidth(), image.getHeight());
 }
 
 constexpr int meterX = 135, meterY = 402, meterWidth = 79, meterHeight = 60;
@@ -56,18 +105,16 @@ void CustomLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int, int, int,
 
     if (style == juce::Slider::LinearVertical)
     {
-        const auto cap = fetch (temp15);
-        const auto half = (float) (cap.getHeight() / 2);
+        const auto half = (float) (editorSized (verticalCap).getHeight() / 2);
         const auto y = (int) (((maxSliderPos - half - r) / (r + maxSliderPos)) * sliderPos - r);
-        drawAt (g, cap, 0, y);
+        drawArtAt (g, verticalCap, 0, y);
     }
     else
     {
-        const auto cap = fetch (temp16);
         const auto width = (float) slider.getWidth();
         const auto t = (sliderPos - r) / (width - (r + r));
-        const auto x = (int) (t * (float) (slider.getWidth() - cap.getWidth()));
-        drawAt (g, cap, x, 0);
+        const auto x = (int) (t * (float) (slider.getWidth() - editorSized (horizontalCap).getWidth()));
+        drawArtAt (g, horizontalCap, x, 0);
     }
 }
 
@@ -75,10 +122,10 @@ void CustomLookAndFeel_EnableBtn::drawTickBox (juce::Graphics& g, juce::Componen
                                                bool ticked, bool, bool, bool)
 {
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    const auto key = fetch (temp3);
+    const auto key = editorSized (powerKey);
     const auto cellWidth = key.getWidth();
     const auto cellHeight = key.getHeight() / 2;
-    g.drawImage (key, 0, 0, cellWidth, cellHeight, 0, ticked ? cellHeight : 0, cellWidth, cellHeight);
+    drawArt (g, powerKey, { 0, 0, cellWidth, cellHeight }, { 0, ticked ? cellHeight : 0, cellWidth, cellHeight });
 }
 
 void CustomLookAndFeel_NoticationBtn::drawImageButton (juce::Graphics& g, juce::Image*, int, int, int, int,
@@ -96,6 +143,15 @@ void CustomLookAndFeel_NoticationBtn::drawImageButton (juce::Graphics& g, juce::
     g.fillPath (mark);
 }
 
+void CustomLookAndFeel_LogoBtn::drawImageButton (juce::Graphics& g, juce::Image*, int imageX, int imageY, int imageW,
+                                                  int imageH, const juce::Colour&, float imageOpacity, juce::ImageButton& button)
+{
+    // As JUCE's own image button drawing, without an overlay (the logo has none).
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.setOpacity (button.isEnabled() ? imageOpacity : imageOpacity * 0.3f);
+    drawArt (g, logo, { imageX, imageY, imageW, imageH }, editorSized (logo).getBounds());
+}
+
 void setupSquareLookAndFeelColours (juce::LookAndFeel& lookAndFeel)
 {
     lookAndFeel.setColour (juce::Slider::rotarySliderFillColourId, juce::Colours::red);
@@ -106,6 +162,26 @@ void setupSquareLookAndFeelColours (juce::LookAndFeel& lookAndFeel)
     lookAndFeel.setColour (juce::TextButton::textColourOffId, juce::Colours::red);
     lookAndFeel.setColour (juce::TextButton::buttonOnColourId, lookAndFeel.findColour (juce::TextButton::textColourOffId));
     lookAndFeel.setColour (juce::TextButton::textColourOnId, lookAndFeel.findColour (juce::TextButton::buttonColourId));
+}
+
+//==============================================================================
+bool ParameterSlider::keyPressed (const juce::KeyPress& key)
+{
+    const auto up = key == juce::KeyPress::upKey || key == juce::KeyPress::rightKey;
+    const auto down = key == juce::KeyPress::downKey || key == juce::KeyPress::leftKey;
+
+    if (key.getModifiers().isAnyModifierKeyDown() || ! (up || down))
+        return juce::Slider::keyPressed (key);
+
+    const auto target = juce::jlimit (getMinimum(), getMaximum(), getValue() + (up ? getInterval() : -getInterval()));
+
+    if (target != getValue())
+    {
+        const ScopedDragNotification gesture (*this);
+        setValue (target, juce::sendNotificationSync);
+    }
+
+    return true;
 }
 
 //==============================================================================
@@ -120,11 +196,15 @@ OlvarAudioProcessorEditor::OlvarAudioProcessorEditor (OlvarAudioProcessor& p)
     bindParameters();
 
     addAndMakeVisible (logoButton);
+    logoLookAndFeel = std::make_unique<CustomLookAndFeel_LogoBtn>();
+    logoButton.setLookAndFeel (logoLookAndFeel.get());
     logoButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     logoButton.setToggleState (true, juce::dontSendNotification);
     logoButton.setWantsKeyboardFocus (false);
     logoButton.addListener (this);
     setUpImageButton (logoButton);
+    logoButton.setTitle ("About " + juce::String (productName));
+    logoButton.setDescription ("Shows the version and credits, or offers a newer version while one is available.");
 
     addAndMakeVisible (notificationButton);
     notificationLookAndFeel = std::make_unique<CustomLookAndFeel_NoticationBtn>();
@@ -134,6 +214,8 @@ OlvarAudioProcessorEditor::OlvarAudioProcessorEditor (OlvarAudioProcessor& p)
     notificationButton.addListener (this);
     notificationButton.setVisible (false);
     setUpImageButton (notificationButton);
+    notificationButton.setTitle ("Update available");
+    notificationButton.setDescription ("A newer version of " + juce::String (productName) + " is available; offers to open the maker's web page.");
 
     setSize (350, 600);
     startTimer (50);
@@ -213,9 +295,11 @@ void OlvarAudioProcessorEditor::setUpEnableButton (const juce::AudioParameterBoo
     addAndMakeVisible (enableButton);
     enableLookAndFeel = std::make_unique<CustomLookAndFeel_EnableBtn>();
     enableButton.setLookAndFeel (enableLookAndFeel.get());
+    enableButton.setTitle (parameter.getName (100));
+    enableButton.setDescription ("Switches the equaliser on or off; off passes the audio untouched.");
 }
 
-void OlvarAudioProcessorEditor::setUpSlider (juce::Slider& slider, const juce::AudioParameterFloat& parameter)
+void OlvarAudioProcessorEditor::setUpSlider (ParameterSlider& slider, const juce::AudioParameterFloat& parameter)
 {
     slider.setName (parameter.getName (100));
     addAndMakeVisible (slider);
@@ -230,26 +314,35 @@ void OlvarAudioProcessorEditor::setUpSlider (juce::Slider& slider, const juce::A
     slider.setDoubleClickReturnValue (true, 0.5);
     slider.setSliderSnapsToMousePosition (false);
     slider.setLookAndFeel (sliderLookAndFeel.get());
+
+    // Arrow keys move it; screen readers read and set its value on the readout's scale, -100 to 100.
+    slider.setWantsKeyboardFocus (true);
+    slider.setTitle (parameter.getName (100));
+    slider.textFromValueFunction = [] (double value) { return juce::String ((int) readoutValueFor ((float) value)); };
+    slider.valueFromTextFunction = [] (const juce::String& text) { return (text.getDoubleValue() + 100.0) / 200.0; };
+    slider.setDescription (&slider == &mainSlider
+                               ? "Above 0 raises the low and high bands, below 0 lowers them; 0 leaves the sound flat."
+                               : "Balance between the bands: towards -100 only the low bands, towards 100 only the high bands, 0 both.");
 }
 
 void OlvarAudioProcessorEditor::setUpImageButton (juce::ImageButton& button)
 {
-    const auto logo = fetch (temp12);
+    const auto image = editorSized (logo);
     button.setImages (false, false, false,
-                      logo, 1.0f, juce::Colours::transparentBlack,
-                      logo, 1.0f, juce::Colours::transparentBlack,
-                      logo, 1.0f, juce::Colours::transparentBlack, 0.0f);
+                      image, 1.0f, juce::Colours::transparentBlack,
+                      image, 1.0f, juce::Colours::transparentBlack,
+                      image, 1.0f, juce::Colours::transparentBlack, 0.0f);
 }
 
 void OlvarAudioProcessorEditor::resized()
 {
-    const auto key = fetch (temp3);
-    const auto logo = fetch (temp12);
+    const auto key = editorSized (powerKey);
+    const auto logoImage = editorSized (logo);
 
     enableButton.setBounds (12, 12, key.getWidth(), key.getHeight() / 2);
-    logoButton.setBounds (200, 12, logo.getWidth(), logo.getHeight());
-    mainSlider.setBounds (132, 92, fetch (temp15).getWidth(), 280);
-    pitchSlider.setBounds (31, 520, 287, fetch (temp16).getHeight());
+    logoButton.setBounds (200, 12, logoImage.getWidth(), logoImage.getHeight());
+    mainSlider.setBounds (132, 92, editorSized (verticalCap).getWidth(), 280);
+    pitchSlider.setBounds (31, 520, 287, editorSized (horizontalCap).getHeight());
     notificationButton.setBounds (320, 6, 24, 24);
 }
 
@@ -258,55 +351,54 @@ void OlvarAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
 
-    const auto background = fetch (temp1);
-    g.drawImage (background, 0, 0, 350, 600, 0, 0, background.getWidth(), background.getHeight());
+    drawArt (g, background, { 0, 0, 350, 600 }, editorSized (background).getBounds());
 
     // The readout: the value truncated toward zero, right-aligned in four cells.
     char text[5] = {};
     std::snprintf (text, sizeof (text), "%d", (int) displayValue);
     const auto length = (int) std::strlen (text);
-    const auto cellWidth = fetch (temp13).getWidth();
+    const auto cellWidth = editorSized (digits).getWidth();
     auto x = (4 - length) * cellWidth + readoutX;
 
     for (int i = 0; i < length; ++i)
     {
         drawNum (g, x, readoutY, text[i]);
-        x += text[i] == '.' ? fetch (temp2).getWidth() : cellWidth;
+        x += text[i] == '.' ? editorSized (decimalPoint).getWidth() : cellWidth;
     }
 
     // Each bar graph fills from the bottom: level 0 lights one segment, level 3 all four.
-    const auto drawSegment = [&g] (const juce::Image& segment)
+    const auto drawSegment = [&g] (const Art& segment)
     {
-        g.drawImage (segment, meterX, meterY, meterWidth, meterHeight, 0, 0, meterWidth, meterHeight);
+        drawArt (g, segment, { meterX, meterY, meterWidth, meterHeight }, { 0, 0, meterWidth, meterHeight });
     };
 
-    if (processorRef.lowLampLevel.load (std::memory_order_relaxed) >= 0) drawSegment (fetch (temp8));
-    if (processorRef.lowLampLevel.load (std::memory_order_relaxed) >= 1) drawSegment (fetch (temp9));
-    if (processorRef.lowLampLevel.load (std::memory_order_relaxed) >= 2) drawSegment (fetch (temp10));
-    if (processorRef.lowLampLevel.load (std::memory_order_relaxed) >= 3) drawSegment (fetch (temp11));
+    if (processorRef.lowLampLevel.load (std::memory_order_relaxed) >= 0) drawSegment (lowSegments[0]);
+    if (processorRef.lowLampLevel.load (std::memory_order_relaxed) >= 1) drawSegment (lowSegments[1]);
+    if (processorRef.lowLampLevel.load (std::memory_order_relaxed) >= 2) drawSegment (lowSegments[2]);
+    if (processorRef.lowLampLevel.load (std::memory_order_relaxed) >= 3) drawSegment (lowSegments[3]);
 
-    if (processorRef.highLampLevel.load (std::memory_order_relaxed) >= 0) drawSegment (fetch (temp4));
-    if (processorRef.highLampLevel.load (std::memory_order_relaxed) >= 1) drawSegment (fetch (temp5));
-    if (processorRef.highLampLevel.load (std::memory_order_relaxed) >= 2) drawSegment (fetch (temp6));
-    if (processorRef.highLampLevel.load (std::memory_order_relaxed) >= 3) drawSegment (fetch (temp7));
+    if (processorRef.highLampLevel.load (std::memory_order_relaxed) >= 0) drawSegment (highSegments[0]);
+    if (processorRef.highLampLevel.load (std::memory_order_relaxed) >= 1) drawSegment (highSegments[1]);
+    if (processorRef.highLampLevel.load (std::memory_order_relaxed) >= 2) drawSegment (highSegments[2]);
+    if (processorRef.highLampLevel.load (std::memory_order_relaxed) >= 3) drawSegment (highSegments[3]);
 
-    if (processorRef.overLampL.load (std::memory_order_relaxed) > 0) drawAt (g, fetch (temp14), 56, 80);
-    if (processorRef.overLampR.load (std::memory_order_relaxed) > 0) drawAt (g, fetch (temp14), 276, 80);
+    if (processorRef.overLampL.load (std::memory_order_relaxed) > 0) drawArtAt (g, overLamp, 56, 80);
+    if (processorRef.overLampR.load (std::memory_order_relaxed) > 0) drawArtAt (g, overLamp, 276, 80);
 }
 
 void OlvarAudioProcessorEditor::drawNum (juce::Graphics& g, int x, int y, char c)
 {
     if (c == '.')
     {
-        drawAt (g, fetch (temp2), x, y);
+        drawArtAt (g, decimalPoint, x, y);
         return;
     }
 
     // '-' is the strip's last cell; any character that is not a digit shows cell 0.
-    const auto strip = fetch (temp13);
+    const auto strip = editorSized (digits);
     const auto cellHeight = strip.getHeight() / 11;
     const auto index = c == '-' ? 10 : (c >= '0' && c <= '9' ? c - '0' : 0);
-    g.drawImage (strip, x, y, strip.getWidth(), cellHeight, 0, cellHeight * index, strip.getWidth(), cellHeight);
+    drawArt (g, digits, { x, y, strip.getWidth(), cellHeight }, { 0, cellHeight * index, strip.getWidth(), cellHeight });
 }
 
 //==============================================================================
@@ -318,6 +410,12 @@ int OlvarAudioProcessorEditor::levelForGain (double gainDb)
     if (gainDb < 1.0)        return 1;
     if (gainDb < 5.0)        return 2;
     return 3;
+}
+
+double OlvarAudioProcessorEditor::readoutValueFor (float value)
+{
+    // The product is formed in single precision, then widened.
+    return (double) (200.0f * value) - 100.0;
 }
 
 void OlvarAudioProcessorEditor::timerCallback()
@@ -339,7 +437,7 @@ void OlvarAudioProcessorEditor::timerCallback()
 
     const auto main = processorRef.mainParam->get();
     mainSlider.setValue (main, juce::dontSendNotification);
-    displayValue = (double) (200.0f * main) - 100.0;
+    displayValue = readoutValueFor (main);
     pitchSlider.setValue (processorRef.pitchParam->get(), juce::dontSendNotification);
 
     if (isShowing())

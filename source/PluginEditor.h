@@ -43,7 +43,25 @@ public:
                           const juce::Colour& overlayColour, float imageOpacity, juce::ImageButton&) override;
 };
 
+// The logo button: the logo image drawn at the screen's density, whatever image the button holds.
+class CustomLookAndFeel_LogoBtn : public juce::LookAndFeel_V4
+{
+public:
+    ~CustomLookAndFeel_LogoBtn() override = default;
+
+    void drawImageButton (juce::Graphics&, juce::Image*, int imageX, int imageY, int imageW, int imageH,
+                          const juce::Colour& overlayColour, float imageOpacity, juce::ImageButton&) override;
+};
+
 void setupSquareLookAndFeelColours (juce::LookAndFeel& lookAndFeel);
+
+// A slider bound to a parameter: an arrow key moves it one step, as one host gesture like a
+// drag (JUCE 7.0.5's slider moves on arrow keys without announcing a gesture).
+class ParameterSlider : public juce::Slider
+{
+public:
+    bool keyPressed (const juce::KeyPress&) override;
+};
 
 class OlvarAudioProcessorEditor : public juce::AudioProcessorEditor,
                                   public juce::Slider::Listener,
@@ -70,6 +88,9 @@ public:
     // The bar-graph level of a band gain in dB: -1 (dark) to 3 (four segments).
     static int levelForGain (double gainDb);
 
+    // A control value (0 to 1) on the readout's scale, -100 to 100; the readout shows it truncated.
+    static double readoutValueFor (float value);
+
     // The default sans-serif typeface for a preferred language, or empty to keep JUCE's.
     static juce::String typefaceForLanguage (const juce::String& languageCode);
 
@@ -89,12 +110,13 @@ public:
     std::unique_ptr<CustomLookAndFeel> sliderLookAndFeel;
     juce::ToggleButton enableButton;
     juce::ImageButton logoButton;
-    juce::Slider mainSlider;
-    juce::Slider pitchSlider;
+    ParameterSlider mainSlider;
+    ParameterSlider pitchSlider;
     double displayValue = 0.0;
     std::unique_ptr<CustomLookAndFeel_EnableBtn> enableLookAndFeel;
     juce::ImageButton notificationButton;
     std::unique_ptr<CustomLookAndFeel_NoticationBtn> notificationLookAndFeel;
+    std::unique_ptr<CustomLookAndFeel_LogoBtn> logoLookAndFeel;
     std::unique_ptr<juce::AlertWindow> updateWindow;
     std::unique_ptr<juce::AlertWindow> aboutWindow;
 
@@ -102,7 +124,7 @@ private:
     void applyDefaultFontRule();
     void bindParameters();
     void setUpEnableButton (const juce::AudioParameterBool&);
-    void setUpSlider (juce::Slider&, const juce::AudioParameterFloat&);
+    void setUpSlider (ParameterSlider&, const juce::AudioParameterFloat&);
     void setUpImageButton (juce::ImageButton&);
     void showAbout (const DialogTexts&);
 

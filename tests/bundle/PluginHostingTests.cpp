@@ -4,9 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include "EditorPictures.h"
+#include "MessagePump.h"
 #include "ScopedEnvironment.h"
 #include "TestFolder.h"
 #include "Vst3Bundle.h"
+
+#if OLVAR_READS_X_WINDOWS
+ #include "OffscreenWindowCapture.h"
+#endif
+
+#include <algorithm>
+#include <iterator>
 
 namespace
 {
@@ -198,6 +207,71 @@ TEST_F (Vst3HostingTest, StateSetThroughTheHostRestoresTheValues)
     expectParameters (*target, 0.0f, 0.25f, 0.875f);
     EXPECT_EQ (componentStateOf (*target), componentStateOf (*source));
 }
+
+#if OLVAR_READS_X_WINDOWS
+// JUCE's host passes its editor's scale factor on as the VST3 view's content scale. At 2 the
+// plug-in shows its 350 x 600 face in 700 x 1200 pixels, drawn from the twice-size art; the
+// picture is read from the X server, where the plug-in draws it.
+TEST_F (Vst3HostingTest, AContentScaleOfTwoShowsTheFaceDrawnFromTheTwiceSizeArt)
+{
+    const auto instance = load (format, OLVAR_VST3_BUNDLE);
+    ASSERT_NE (instance, nullptr);
+    setParameters (*instance, 1.0f, 1.0f, 0.0f); // the key lit, the readout at 100, the caps at the ends
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setScaleFactor (2.0f);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (700, 1200));
+    ASSERT_NE (editor->getPeer(), nullptr);
+
+    OffscreenWindowCapture window ((unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle());
+    juce::Image picture;
+
+    struct Piece
+    {
+        const char* what;
+        juce::Image image;
+        juce::Rectangle<int> area;      // in the image
+        juce::Point<int> position;      // of the area's top left in the picture
+        juce::Rectangle<int> clip;      // the component it is drawn in
+    };
+
+    const auto digits = loadEditorImage ("readout-digits@2x.png");
+    const auto verticalCap = loadEditorImage ("fader-cap-vertical@2x.png");
+    const auto horizontalCap = loadEditorImage ("fader-cap-horizontal@2x.png");
+    const juce::Rectangle<int> face (700, 1200);
+
+    const Piece pieces[] = {
+        { "the panel by the left brace", loadEditorImage ("background@2x.png"), { 0, 200, 240, 560 }, { 0, 200 }, face },
+        { "the lit key", loadEditorImage ("power-key@2x.png"), { 0, 88, 88, 88 }, { 24, 24 }, face },
+        { "the level cap at the top", verticalCap, verticalCap.getBounds(), { 264, 180 }, { 264, 184, 168, 560 } },
+        { "the pitch cap at the left", horizontalCap, horizontalCap.getBounds(), { 62, 1040 }, { 62, 1040, 574, 72 } },
+        { "'1' in the readout", digits, { 0, 44, 32, 44 }, { 232, 44 }, face },
+        { "'0' in the readout", digits, { 0, 0, 32, 44 }, { 264, 44 }, face },
+        { "'0' in the readout", digits, { 0, 0, 32, 44 }, { 296, 44 }, face },
+    };
+
+    const auto shows = [&picture] (const Piece& piece)
+    {
+        return picture.isValid() && opaquePixelsAt (picture, piece.image, piece.area, piece.position.x, piece.position.y, piece.clip);
+    };
+
+    // The plug-in paints during the host's message loop, and its timer fills in the values.
+    for (int attempt = 0; attempt < 100 && ! std::all_of (std::begin (pieces), std::end (pieces), shows); ++attempt)
+    {
+        pumpMessages (100);
+        picture = window.capture();
+    }
+
+    ASSERT_TRUE (picture.isValid()) << "the window could not be read";
+    EXPECT_EQ (picture.getBounds(), face);
+
+    for (const auto& piece : pieces)
+        EXPECT_TRUE (shows (piece)) << piece.what;
+}
+#endif
 
 // The Windows edition has no LV2 bundle.
 #if JUCE_PLUGINHOST_LV2

@@ -57,11 +57,34 @@ namespace colours
 // Helpers (Drawing.cpp).
 juce::Image makeImage (int width, int height);
 
+// An image of a size in editor pixels made at `scale` image pixels per editor pixel (1, or 2
+// for high-density screens), with a context that draws on it in editor pixels: the same
+// drawing at either resolution.
+struct Canvas
+{
+    Canvas (int width, int height, int scale);
+
+    const int scale;
+    juce::Image image;
+    juce::Graphics g;
+};
+
+// Image pixels per editor pixel of a context made by a Canvas.
+int pixelScaleOf (juce::Graphics& g);
+
+// Draws an image made at the context's scale with its top left at (x, y) editor pixels, pixel
+// for pixel.
+void drawPieceAt (juce::Graphics& g, const juce::Image& piece, int x, int y);
+
+// JUCE's drop shadow, blurred at the image's own resolution rather than enlarged from editor pixels.
+void drawShadow (juce::Graphics& g, const juce::DropShadow& shadow, const juce::Path& path);
+
 // Deterministic value noise in -1..1 for integer coordinates.
 float hashNoise (int x, int y, juce::uint32 seed);
 
-// Multiplies the brightness of an area by fine horizontal streaks, as on brushed metal.
-void addBrushedTexture (juce::Image& image, juce::Rectangle<int> area, float streakAmount, float grainAmount, juce::uint32 seed);
+// Multiplies the brightness of an area (editor pixels) by fine horizontal streaks, as on brushed
+// metal. The streaks follow editor pixels; the grain is per image pixel.
+void addBrushedTexture (Canvas& canvas, juce::Rectangle<int> area, float streakAmount, float grainAmount, juce::uint32 seed);
 
 // A recess: the outside casts a soft shadow into the given shape.
 void drawInnerShadow (juce::Graphics& g, const juce::Path& shape, juce::Colour colour, int radius, juce::Point<int> offset);
@@ -101,14 +124,14 @@ namespace shapes
 } // namespace shapes
 
 //==============================================================================
-// The images (Pieces.cpp, Background.cpp).
-juce::Image drawBackground();
-juce::Image drawDecimalPoint();
-juce::Image drawPowerKey();
-juce::Image drawMeterSegment (int side, int segment);
-juce::Image drawLogo();
-juce::Image drawReadoutDigits();
-juce::Image drawOverLamp();
-juce::Image drawVerticalCap();
-juce::Image drawHorizontalCap();
+// The images (Pieces.cpp, Background.cpp), each at `scale` image pixels per editor pixel.
+juce::Image drawBackground (int scale);
+juce::Image drawDecimalPoint (int scale);
+juce::Image drawPowerKey (int scale);
+juce::Image drawMeterSegment (int side, int segment, int scale);
+juce::Image drawLogo (int scale);
+juce::Image drawReadoutDigits (int scale);
+juce::Image drawOverLamp (int scale);
+juce::Image drawVerticalCap (int scale);
+juce::Image drawHorizontalCap (int scale);
 } // namespace olvar::art

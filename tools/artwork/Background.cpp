@@ -39,8 +39,10 @@ void drawGroove (juce::Graphics& g, int y, int x0, int x1)
     g.fillRect (x0, y + 1, x1 - x0, 1);
 }
 
-void drawPanels (juce::Image& image, juce::Graphics& g)
+void drawPanels (Canvas& canvas)
 {
+    auto& g = canvas.g;
+
     g.setGradientFill (ColourGradient (Colour (0xff2d3134), 0.0f, (float) topBarHeight,
                                        Colour (0xff1f2224), 0.0f, (float) layout::editorHeight, false));
     g.fillAll();
@@ -58,8 +60,8 @@ void drawPanels (juce::Image& image, juce::Graphics& g)
     g.setGradientFill (vignette);
     g.fillAll();
 
-    addBrushedTexture (image, { 0, 0, layout::editorWidth, topBarHeight }, 0.045f, 0.02f, 11u);
-    addBrushedTexture (image, { 0, topBarHeight, layout::editorWidth, layout::editorHeight - topBarHeight }, 0.06f, 0.025f, 23u);
+    addBrushedTexture (canvas, { 0, 0, layout::editorWidth, topBarHeight }, 0.045f, 0.02f, 11u);
+    addBrushedTexture (canvas, { 0, topBarHeight, layout::editorWidth, layout::editorHeight - topBarHeight }, 0.06f, 0.025f, 23u);
 
     // The bar's lower edge, then a thin lip where the panel begins.
     g.setColour (Colour (0xff050506));
@@ -183,7 +185,7 @@ void drawCrossBrace (juce::Graphics& g, juce::Point<int> lampPosition)
     Path whole (arms);
     whole.addPath (plates);
 
-    juce::DropShadow (Colour (0xb0000000), 5, { 1, 3 }).drawForPath (g, whole);
+    drawShadow (g, juce::DropShadow (Colour (0xb0000000), 5, { 1, 3 }), whole);
 
     // Lit from the upper left; the far ends fall into shade.
     ColourGradient tealFill (colours::tealLight.interpolatedWith (colours::teal, 0.55f), centreX - halfWidth, top,
@@ -329,8 +331,9 @@ void drawMakersMark (juce::Graphics& g, juce::Point<float> centre)
     g.strokePath (mark, juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
-void drawMeterWindow (juce::Graphics& g, juce::Image& image)
+void drawMeterWindow (Canvas& canvas)
 {
+    auto& g = canvas.g;
     const auto face = layout::meter.toFloat();
     const auto frame = face.expanded (4.0f);
     const auto bezel = face.expanded (8.0f);
@@ -350,7 +353,7 @@ void drawMeterWindow (juce::Graphics& g, juce::Image& image)
 
     g.setGradientFill (ColourGradient (colours::lcdFace, 0.0f, face.getY(), colours::lcdFaceShade, 0.0f, face.getBottom(), false));
     g.fillRect (face);
-    addBrushedTexture (image, layout::meter, 0.0f, 0.018f, 41u);
+    addBrushedTexture (canvas, layout::meter, 0.0f, 0.018f, 41u);
 
     // The segments' ghosts: the face shows where they are before they light.
     g.setColour (colours::meterInk.withAlpha (0.07f));
@@ -398,7 +401,7 @@ void drawBracket (juce::Graphics& g, float x, float top, float bottom, bool open
     outline.closeSubPath();
     const auto bracket = outline.createPathWithRoundedCorners (1.5f);
 
-    juce::DropShadow (Colour (0xb0000000), 4, { 1, 2 }).drawForPath (g, bracket);
+    drawShadow (g, juce::DropShadow (Colour (0xb0000000), 4, { 1, 2 }), bracket);
     ColourGradient tealFill (colours::tealLight.interpolatedWith (colours::teal, 0.5f), 0.0f, top,
                              colours::tealDark, 0.0f, bottom, false);
     tealFill.addColour (0.3, colours::teal);
@@ -450,12 +453,12 @@ void drawHorizontalSlot (juce::Graphics& g)
 }
 } // namespace
 
-juce::Image drawBackground()
+juce::Image drawBackground (int scale)
 {
-    auto image = makeImage (layout::editorWidth, layout::editorHeight);
-    juce::Graphics g (image);
+    Canvas canvas (layout::editorWidth, layout::editorHeight, scale);
+    auto& g = canvas.g;
 
-    drawPanels (image, g);
+    drawPanels (canvas);
     drawPowerRecess (g);
     drawReadoutWindow (g);
 
@@ -463,7 +466,7 @@ juce::Image drawBackground()
     drawCrossBrace (g, layout::rightLamp);
     drawVerticalSlot (g);
 
-    drawMeterWindow (g, image);
+    drawMeterWindow (canvas);
     const auto meterCentreY = (float) layout::meter.getCentreY();
     const auto offset = 83.5f;
     drawCaptionPlate (g, { (float) layout::meter.getX() + 39.5f - offset, meterCentreY }, "LOW");
@@ -475,6 +478,6 @@ juce::Image drawBackground()
                          juce::Point<float> (14.0f, 586.0f), juce::Point<float> (336.0f, 586.0f) })
         drawScrew (g, corner, 4.5f, corner.x * 0.11f + corner.y * 0.05f);
 
-    return image;
+    return canvas.image;
 }
 } // namespace olvar::art

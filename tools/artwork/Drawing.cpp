@@ -31,6 +31,40 @@ juce::Image makeImage (int width, int height)
     return juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
 }
 
+Canvas::Canvas (int width, int height, int scaleToUse)
+    : scale (scaleToUse), image (makeImage (width * scaleToUse, height * scaleToUse)), g (image)
+{
+    g.addTransform (juce::AffineTransform::scale ((float) scale));
+}
+
+int pixelScaleOf (juce::Graphics& g)
+{
+    return juce::roundToInt (g.getInternalContext().getPhysicalPixelScaleFactor());
+}
+
+void drawPieceAt (juce::Graphics& g, const juce::Image& piece, int x, int y)
+{
+    g.drawImageTransformed (piece, juce::AffineTransform::scale (1.0f / (float) pixelScaleOf (g)).translated ((float) x, (float) y));
+}
+
+void drawShadow (juce::Graphics& g, const juce::DropShadow& shadow, const juce::Path& path)
+{
+    const auto scale = pixelScaleOf (g);
+
+    if (scale == 1)
+    {
+        shadow.drawForPath (g, path);
+        return;
+    }
+
+    // In image pixels: the path, the blur radius and the offset all grow with the scale.
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (juce::AffineTransform::scale (1.0f / (float) scale));
+    auto inImagePixels = path;
+    inImagePixels.applyTransform (juce::AffineTransform::scale ((float) scale));
+    juce::DropShadow (shadow.colour, shadow.radius * scale, shadow.offset * scale).drawForPath (g, inImagePixels);
+}
+
 float hashNoise (int x, int y, juce::uint32 seed)
 {
     auto h = (juce::uint32) x * 374761393u + (juce::uint32) y * 668265263u + seed * 2246822519u;
@@ -39,18 +73,19 @@ float hashNoise (int x, int y, juce::uint32 seed)
     return (float) (h & 0xffffffu) / (float) 0xffffffu * 2.0f - 1.0f;
 }
 
-void addBrushedTexture (juce::Image& image, juce::Rectangle<int> area, float streakAmount, float grainAmount, juce::uint32 seed)
+void addBrushedTexture (Canvas& canvas, juce::Rectangle<int> area, float streakAmount, float grainAmount, juce::uint32 seed)
 {
-    area = area.getIntersection (image.getBounds());
+    area = area.getIntersection ({ canvas.image.getWidth() / canvas.scale, canvas.image.getHeight() / canvas.scale });
 
     if (area.isEmpty())
         return;
 
-    constexpr int reach = 14; // half length of a streak, in pixels
+    constexpr int reach = 14; // half length of a streak, in editor pixels
     const auto width = area.getWidth();
+    const auto scale = canvas.scale;
     std::vector<float> raw ((size_t) (width + 2 * reach + 1)), streak ((size_t) width);
 
-    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+    juce::Image::BitmapData pixels (canvas.image, juce::Image::BitmapData::readWrite);
 
     for (int y = area.getY(); y < area.getBottom(); ++y)
     {
@@ -70,15 +105,25 @@ void addBrushedTexture (juce::Image& image, juce::Rectangle<int> area, float str
             sum += raw[(size_t) (x + 2 * reach + 1)] - raw[(size_t) x];
         }
 
-        for (int x = 0; x < width; ++x)
+        for (int row = y * scale; row < (y + 1) * scale; ++row)
         {
-            const auto px = area.getX() + x;
-            const auto factor = 1.0f + streakAmount * streak[(size_t) x] + grainAmount * hashNoise (px, y, seed + 2u);
-            const auto colour = pixels.getPixelColour (px, y);
-            pixels.setPixelColour (px, y, juce::Colour::fromFloatRGBA (juce::jlimit (0.0f, 1.0f, colour.getFloatRed() * factor),
-                                                                       juce::jlimit (0.0f, 1.0f, colour.getFloatGreen() * factor),
-                                                                       juce::jlimit (0.0f, 1.0f, colour.getFloatBlue() * factor),
-                                                                       colour.getFloatAlpha()));
+            for (int column = 0; column < width * scale; ++column)
+            {
+                // The streak at this image pixel's centre, between the editor pixels' centres.
+                const auto at = juce::jlimit (0.0f, (float) (width - 1), ((float) column + 0.5f) / (float) scale - 0.5f);
+                const auto left = (int) at;
+                const auto right = juce::jmin (left + 1, width - 1);
+                const auto fraction = at - (float) left;
+                const auto value = streak[(size_t) left] * (1.0f - fraction) + streak[(size_t) right] * fraction;
+
+                const auto px = area.getX() * scale + column;
+                const auto factor = 1.0f + streakAmount * value + grainAmount * hashNoise (px, row, seed + 2u);
+                const auto colour = pixels.getPixelColour (px, row);
+                pixels.setPixelColour (px, row, juce::Colour::fromFloatRGBA (juce::jlimit (0.0f, 1.0f, colour.getFloatRed() * factor),
+                                                                             juce::jlimit (0.0f, 1.0f, colour.getFloatGreen() * factor),
+                                                                             juce::jlimit (0.0f, 1.0f, colour.getFloatBlue() * factor),
+                                                                             colour.getFloatAlpha()));
+            }
         }
     }
 }
@@ -93,7 +138,7 @@ void drawInnerShadow (juce::Graphics& g, const juce::Path& shape, juce::Colour c
     outside.addPath (shape);
     outside.setUsingNonZeroWinding (false);
 
-    juce::DropShadow (colour, radius, offset).drawForPath (g, outside);
+    drawShadow (g, juce::DropShadow (colour, radius, offset), outside);
 }
 
 void drawLowerRim (juce::Graphics& g, juce::Rectangle<float> area, float corner, juce::Colour colour)
@@ -106,13 +151,16 @@ void drawLowerRim (juce::Graphics& g, juce::Rectangle<float> area, float corner,
 void drawBevel (juce::Graphics& g, const juce::Path& shape, juce::Colour light, juce::Colour shade, juce::Point<float> offset)
 {
     // Masks rather than path arithmetic, so overlapping parts of the shape do not cancel out.
+    // They are made at the image's own resolution, so the edges stay as fine as the rest.
     const auto area = shape.getBounds().expanded (std::abs (offset.x) + 2.0f, std::abs (offset.y) + 2.0f).getSmallestIntegerContainer();
+    const auto scale = pixelScaleOf (g);
+    const auto maskWidth = area.getWidth() * scale, maskHeight = area.getHeight() * scale;
 
     auto coverage = [&] (juce::Point<float> shift) {
-        juce::Image mask (juce::Image::SingleChannel, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+        juce::Image mask (juce::Image::SingleChannel, maskWidth, maskHeight, true, juce::SoftwareImageType());
         juce::Graphics mg (mask);
         mg.setColour (juce::Colours::white);
-        mg.fillPath (shape, juce::AffineTransform::translation (shift - area.getPosition().toFloat()));
+        mg.fillPath (shape, juce::AffineTransform::translation (shift - area.getPosition().toFloat()).scaled ((float) scale));
         return mask;
     };
 
@@ -128,8 +176,8 @@ void drawBevel (juce::Graphics& g, const juce::Path& shape, juce::Colour light, 
         const juce::Image::BitmapData in (base, juce::Image::BitmapData::readOnly);
         juce::Image::BitmapData out (edge, juce::Image::BitmapData::readWrite);
 
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
+        for (int y = 0; y < maskHeight; ++y)
+            for (int x = 0; x < maskWidth; ++x)
             {
                 const auto covered = (int) *in.getPixelPointer (x, y);
                 auto* moved = out.getPixelPointer (x, y);
@@ -137,7 +185,7 @@ void drawBevel (juce::Graphics& g, const juce::Path& shape, juce::Colour light, 
             }
 
         g.setColour (colour);
-        g.drawImageAt (edge, area.getX(), area.getY(), true);
+        g.drawImageTransformed (edge, juce::AffineTransform::scale (1.0f / (float) scale).translated ((float) area.getX(), (float) area.getY()), true);
     }
 }
 

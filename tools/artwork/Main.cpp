@@ -16,27 +16,34 @@ struct NamedImage
     juce::Image image;
 };
 
-// In the order of the embedded arrays temp1 to temp16.
-std::vector<NamedImage> drawAllImages()
+// In the order of the embedded arrays temp1 to temp16, at `scale` image pixels per editor pixel.
+std::vector<NamedImage> drawAllImages (int scale)
 {
     return {
-        { "background.png", drawBackground() },
-        { "readout-decimal-point.png", drawDecimalPoint() },
-        { "power-key.png", drawPowerKey() },
-        { "meter-high-segment-1.png", drawMeterSegment (1, 0) },
-        { "meter-high-segment-2.png", drawMeterSegment (1, 1) },
-        { "meter-high-segment-3.png", drawMeterSegment (1, 2) },
-        { "meter-high-segment-4.png", drawMeterSegment (1, 3) },
-        { "meter-low-segment-1.png", drawMeterSegment (0, 0) },
-        { "meter-low-segment-2.png", drawMeterSegment (0, 1) },
-        { "meter-low-segment-3.png", drawMeterSegment (0, 2) },
-        { "meter-low-segment-4.png", drawMeterSegment (0, 3) },
-        { "logo.png", drawLogo() },
-        { "readout-digits.png", drawReadoutDigits() },
-        { "over-lamp.png", drawOverLamp() },
-        { "fader-cap-vertical.png", drawVerticalCap() },
-        { "fader-cap-horizontal.png", drawHorizontalCap() },
+        { "background.png", drawBackground (scale) },
+        { "readout-decimal-point.png", drawDecimalPoint (scale) },
+        { "power-key.png", drawPowerKey (scale) },
+        { "meter-high-segment-1.png", drawMeterSegment (1, 0, scale) },
+        { "meter-high-segment-2.png", drawMeterSegment (1, 1, scale) },
+        { "meter-high-segment-3.png", drawMeterSegment (1, 2, scale) },
+        { "meter-high-segment-4.png", drawMeterSegment (1, 3, scale) },
+        { "meter-low-segment-1.png", drawMeterSegment (0, 0, scale) },
+        { "meter-low-segment-2.png", drawMeterSegment (0, 1, scale) },
+        { "meter-low-segment-3.png", drawMeterSegment (0, 2, scale) },
+        { "meter-low-segment-4.png", drawMeterSegment (0, 3, scale) },
+        { "logo.png", drawLogo (scale) },
+        { "readout-digits.png", drawReadoutDigits (scale) },
+        { "over-lamp.png", drawOverLamp (scale) },
+        { "fader-cap-vertical.png", drawVerticalCap (scale) },
+        { "fader-cap-horizontal.png", drawHorizontalCap (scale) },
     };
+}
+
+// The twice-size images go beside the others as NAME@2x.png.
+juce::String fileNameAt (const char* fileName, int scale)
+{
+    const juce::String name (fileName);
+    return scale == 1 ? name : name.upToLastOccurrenceOf (".", false, false) + "@" + juce::String (scale) + "x.png";
 }
 
 bool writePng (const juce::Image& image, const juce::File& file)
@@ -274,7 +281,8 @@ bool writePreviews (const std::vector<NamedImage>& images, const juce::File& fil
 void printUsage (std::ostream& out)
 {
     out << "usage: olvar-artwork [output-folder] [--preview preview.png]\n"
-           "Draws the editor's sixteen images and writes them as PNG files into output-folder\n"
+           "Draws the editor's sixteen images, at the editor's size and at twice that size\n"
+           "(NAME@2x.png), and writes them as PNG files into output-folder\n"
            "(default: " OLVAR_DEFAULT_IMAGE_FOLDER ").\n"
            "--preview also writes a composed picture of the editor to preview.png, with -x2,\n"
            "-partial, -idle, -extremes, -meter and -pieces variants beside it.\n";
@@ -317,22 +325,30 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    auto images = drawAllImages();
+    std::vector<NamedImage> images;
 
-    // The background is the only opaque image; it is stored without an alpha channel.
-    images[0].image = images[0].image.convertedToFormat (juce::Image::RGB);
-
-    for (const auto& named : images)
+    for (const auto scale : { 1, 2 })
     {
-        const auto file = folder.getChildFile (named.fileName);
+        auto drawn = drawAllImages (scale);
 
-        if (! writePng (named.image, file))
+        // The background is the only opaque image; it is stored without an alpha channel.
+        drawn[0].image = drawn[0].image.convertedToFormat (juce::Image::RGB);
+
+        for (const auto& named : drawn)
         {
-            std::cerr << "olvar-artwork: cannot write " << file.getFullPathName() << "\n";
-            return 1;
+            const auto file = folder.getChildFile (fileNameAt (named.fileName, scale));
+
+            if (! writePng (named.image, file))
+            {
+                std::cerr << "olvar-artwork: cannot write " << file.getFullPathName() << "\n";
+                return 1;
+            }
+
+            std::cout << file.getFullPathName() << "  " << named.image.getWidth() << " x " << named.image.getHeight() << "\n";
         }
 
-        std::cout << file.getFullPathName() << "  " << named.image.getWidth() << " x " << named.image.getHeight() << "\n";
+        if (scale == 1)
+            images = std::move (drawn);
     }
 
     if (previewArgument.isNotEmpty())

@@ -15,7 +15,7 @@ using juce::Rectangle;
 // Lit display ink: a soft halo, then the bars with a hotter core.
 void fillGlowing (juce::Graphics& g, const Path& shape, float glowAlpha)
 {
-    juce::DropShadow (colours::segmentLit.withAlpha (glowAlpha), 2, {}).drawForPath (g, shape);
+    drawShadow (g, juce::DropShadow (colours::segmentLit.withAlpha (glowAlpha), 2, {}), shape);
     const auto b = shape.getBounds();
     ColourGradient ink (Colour (0xffffa345), 0.0f, b.getY(), Colour (0xffff7412), 0.0f, b.getBottom(), false);
     g.setGradientFill (ink);
@@ -24,12 +24,11 @@ void fillGlowing (juce::Graphics& g, const Path& shape, float glowAlpha)
     g.fillPath (shape, juce::AffineTransform::scale (0.86f, 0.9f, b.getCentreX(), b.getCentreY()));
 }
 
-juce::Image drawDigitCell (int segmentMask)
+juce::Image drawDigitCell (int segmentMask, int scale)
 {
-    auto cell = makeImage (layout::digitWidth, layout::digitHeight);
-    juce::Graphics g (cell);
-    fillGlowing (g, shapes::sevenSegments (segmentMask), 0.55f);
-    return cell;
+    Canvas cell (layout::digitWidth, layout::digitHeight, scale);
+    fillGlowing (cell.g, shapes::sevenSegments (segmentMask), 0.55f);
+    return cell.image;
 }
 
 Path roundedBox (Rectangle<float> area, float corner)
@@ -41,40 +40,38 @@ Path roundedBox (Rectangle<float> area, float corner)
 } // namespace
 
 //==============================================================================
-juce::Image drawReadoutDigits()
+juce::Image drawReadoutDigits (int scale)
 {
-    auto strip = makeImage (layout::digitWidth, layout::digitHeight * layout::digitCells);
-    juce::Graphics g (strip);
+    Canvas strip (layout::digitWidth, layout::digitHeight * layout::digitCells, scale);
     const juce::String order ("0123456789-");
 
     // Each cell is drawn on its own so no glow crosses into a neighbour.
     for (int i = 0; i < layout::digitCells; ++i)
-        g.drawImageAt (drawDigitCell (shapes::segmentMaskFor (order[i])), 0, i * layout::digitHeight);
+        drawPieceAt (strip.g, drawDigitCell (shapes::segmentMaskFor (order[i]), scale), 0, i * layout::digitHeight);
 
-    return strip;
+    return strip.image;
 }
 
-juce::Image drawDecimalPoint()
+juce::Image drawDecimalPoint (int scale)
 {
-    auto image = makeImage (layout::pointWidth, layout::digitHeight);
-    juce::Graphics g (image);
+    Canvas canvas (layout::pointWidth, layout::digitHeight, scale);
     Path dot;
     // Sits on the bottom bar's line, leaning like the digits.
     dot.addRoundedRectangle (2.0f, 17.8f, 2.4f, 2.4f, 0.6f);
-    fillGlowing (g, dot, 0.55f);
-    return image;
+    fillGlowing (canvas.g, dot, 0.55f);
+    return canvas.image;
 }
 
-juce::Image drawOverLamp()
+juce::Image drawOverLamp (int scale)
 {
-    auto image = makeImage (layout::lampWidth, layout::lampHeight);
-    juce::Graphics g (image);
-    const auto whole = image.getBounds().toFloat();
+    Canvas canvas (layout::lampWidth, layout::lampHeight, scale);
+    auto& g = canvas.g;
+    const auto whole = Rectangle<int> (layout::lampWidth, layout::lampHeight).toFloat();
     const auto lens = whole.reduced (2.0f);
 
     // The glow is kept inside a pill of the full size, so the corners stay clear.
     g.reduceClipRegion (roundedBox (whole, whole.getHeight() * 0.5f));
-    juce::DropShadow (Colour (0xd0ff7a10), 3, {}).drawForPath (g, roundedBox (lens, lens.getHeight() * 0.5f));
+    drawShadow (g, juce::DropShadow (Colour (0xd0ff7a10), 3, {}), roundedBox (lens, lens.getHeight() * 0.5f));
 
     ColourGradient light (Colour (0xffffe2a6), lens.getCentreX(), lens.getCentreY() - 0.5f,
                           Colour (0xffd44a06), lens.getRight(), lens.getBottom(), true);
@@ -84,39 +81,39 @@ juce::Image drawOverLamp()
 
     g.setColour (Colour (0x80fffbe8));
     g.fillRoundedRectangle (Rectangle<float> (lens.getWidth() * 0.5f, 2.0f).withCentre ({ lens.getCentreX(), lens.getY() + 2.0f }), 1.0f);
-    return image;
+    return canvas.image;
 }
 
 //==============================================================================
-juce::Image drawMeterSegment (int side, int segment)
+juce::Image drawMeterSegment (int side, int segment, int scale)
 {
-    auto image = makeImage (layout::meter.getWidth(), layout::meter.getHeight());
-    juce::Graphics g (image);
+    Canvas canvas (layout::meter.getWidth(), layout::meter.getHeight(), scale);
+    auto& g = canvas.g;
 
     // Nearly opaque ink, a touch deeper towards the rim, like a lit liquid-crystal segment.
     ColourGradient ink (colours::meterInk.withAlpha (0.9f), 39.5f, 30.0f,
                         colours::meterInk.darker (0.35f).withAlpha (0.94f), 0.0f, 30.0f, true);
     g.setGradientFill (ink);
     shapes::fillMeterSegment (g, side, segment, {});
-    return image;
+    return canvas.image;
 }
 
 //==============================================================================
-juce::Image drawPowerKey()
+juce::Image drawPowerKey (int scale)
 {
-    auto strip = makeImage (layout::keySize, layout::keySize * 2);
+    Canvas strip (layout::keySize, layout::keySize * 2, scale);
 
     for (int lit = 0; lit < 2; ++lit)
     {
-        auto cell = makeImage (layout::keySize, layout::keySize);
-        juce::Graphics g (cell);
+        Canvas cell (layout::keySize, layout::keySize, scale);
+        auto& g = cell.g;
         const auto key = Rectangle<float> (2.0f, 2.0f, 40.0f, 40.0f);
         const auto keyShape = roundedBox (key, 6.0f);
         const auto bolt = shapes::lightningBolt (Rectangle<float> (14.0f, 9.0f, 16.0f, 26.0f));
 
         if (lit == 0)
         {
-            juce::DropShadow (Colour (0xd0000000), 2, { 0, 1 }).drawForPath (g, keyShape);
+            drawShadow (g, juce::DropShadow (Colour (0xd0000000), 2, { 0, 1 }), keyShape);
             ColourGradient body (Colour (0xff4a4e52), 0.0f, key.getY(), Colour (0xff222427), 0.0f, key.getBottom(), false);
             g.setGradientFill (body);
             g.fillPath (keyShape);
@@ -136,7 +133,7 @@ juce::Image drawPowerKey()
         }
         else
         {
-            juce::DropShadow (Colour (0xc0ff4a10), 3, {}).drawForPath (g, keyShape);
+            drawShadow (g, juce::DropShadow (Colour (0xc0ff4a10), 3, {}), keyShape);
             ColourGradient body (Colour (0xffff8a3a), key.getCentreX(), key.getCentreY() - 2.0f,
                                  Colour (0xffa8240a), key.getRight(), key.getBottom(), true);
             body.addColour (0.55, Colour (0xffe8461a));
@@ -147,8 +144,8 @@ juce::Image drawPowerKey()
             g.setGradientFill (ColourGradient (Colour (0x30600c00), 0.0f, dish.getY(), Colour (0x00600c00), 0.0f, dish.getCentreY(), false));
             g.fillRoundedRectangle (dish, 4.0f);
 
-            juce::DropShadow (Colour (0xffffe08a), 3, {}).drawForPath (g, bolt);
-            juce::DropShadow (Colour (0xa0ffffff), 1, {}).drawForPath (g, bolt);
+            drawShadow (g, juce::DropShadow (Colour (0xffffe08a), 3, {}), bolt);
+            drawShadow (g, juce::DropShadow (Colour (0xa0ffffff), 1, {}), bolt);
             g.setColour (Colour (0xfffffcf2));
             g.fillPath (bolt);
         }
@@ -165,23 +162,22 @@ juce::Image drawPowerKey()
                                            Colour (0x00ffffff), 0.0f, key.getCentreY(), false));
         g.fillRoundedRectangle (key.reduced (2.0f).withHeight (key.getHeight() * 0.45f), 4.5f);
 
-        juce::Graphics stripGraphics (strip);
-        stripGraphics.drawImageAt (cell, 0, lit * layout::keySize);
+        drawPieceAt (strip.g, cell.image, 0, lit * layout::keySize);
     }
 
-    return strip;
+    return strip.image;
 }
 
 //==============================================================================
-juce::Image drawVerticalCap()
+juce::Image drawVerticalCap (int scale)
 {
-    auto image = makeImage (layout::verticalCapWidth, layout::verticalCapHeight);
-    juce::Graphics g (image);
+    Canvas canvas (layout::verticalCapWidth, layout::verticalCapHeight, scale);
+    auto& g = canvas.g;
     const auto body = Rectangle<float> (3.0f, 2.0f, 78.0f, 68.0f);
     const auto bodyShape = roundedBox (body, 8.0f);
     const auto middle = (float) layout::verticalCapHeight * 0.5f;
 
-    juce::DropShadow (Colour (0xd0000000), 4, { 0, 2 }).drawForPath (g, bodyShape);
+    drawShadow (g, juce::DropShadow (Colour (0xd0000000), 4, { 0, 2 }), bodyShape);
 
     // Two faces tilted towards the middle line, as on a console fader.
     ColourGradient metal (Colour (0xffdadde0), 0.0f, body.getY(), Colour (0xffb9bdc1), 0.0f, body.getBottom(), false);
@@ -210,18 +206,18 @@ juce::Image drawVerticalCap()
     g.drawRoundedRectangle (body.reduced (1.0f), 7.0f, 1.0f);
     g.setColour (Colour (0xff1c1e21));
     g.drawRoundedRectangle (body.reduced (0.3f), 8.0f, 0.8f);
-    return image;
+    return canvas.image;
 }
 
-juce::Image drawHorizontalCap()
+juce::Image drawHorizontalCap (int scale)
 {
-    auto image = makeImage (layout::horizontalCapWidth, layout::horizontalCapHeight);
-    juce::Graphics g (image);
+    Canvas canvas (layout::horizontalCapWidth, layout::horizontalCapHeight, scale);
+    auto& g = canvas.g;
     const auto body = Rectangle<float> (2.0f, 1.5f, 64.0f, 32.0f);
     const auto bodyShape = roundedBox (body, 6.0f);
     const auto middle = (float) layout::horizontalCapWidth * 0.5f;
 
-    juce::DropShadow (Colour (0xd0000000), 3, { 0, 2 }).drawForPath (g, bodyShape);
+    drawShadow (g, juce::DropShadow (Colour (0xd0000000), 3, { 0, 2 }), bodyShape);
 
     ColourGradient metal (Colour (0xffd6d9dc), body.getX(), 0.0f, Colour (0xffb2b7bb), body.getRight(), 0.0f, false);
     metal.addColour ((middle - 1.0f - body.getX()) / body.getWidth(), Colour (0xff858b90));
@@ -251,14 +247,14 @@ juce::Image drawHorizontalCap()
     g.drawRoundedRectangle (body.reduced (1.0f), 5.0f, 1.0f);
     g.setColour (Colour (0xff1c1e21));
     g.drawRoundedRectangle (body.reduced (0.3f), 6.0f, 0.8f);
-    return image;
+    return canvas.image;
 }
 
 //==============================================================================
-juce::Image drawLogo()
+juce::Image drawLogo (int scale)
 {
-    auto image = makeImage (layout::logo.getWidth(), layout::logo.getHeight());
-    juce::Graphics g (image);
+    Canvas canvas (layout::logo.getWidth(), layout::logo.getHeight(), scale);
+    auto& g = canvas.g;
 
     // Lettering: bold, leaning forward, fitted above the underline bar.
     juce::GlyphArrangement glyphs;
@@ -280,7 +276,7 @@ juce::Image drawLogo()
     Path whole (letters);
     whole.addPath (bar);
 
-    juce::DropShadow (Colour (0xe0000000), 3, { 1, 2 }).drawForPath (g, whole);
+    drawShadow (g, juce::DropShadow (Colour (0xe0000000), 3, { 1, 2 }), whole);
 
     // A dark rim under the chrome keeps the edges crisp on any ground.
     g.setColour (Colour (0xff0b0c0e));
@@ -311,6 +307,6 @@ juce::Image drawLogo()
     g.strokePath (inlay, juce::PathStrokeType (1.4f));
     g.setColour (colours::tealLight.withAlpha (0.6f));
     g.strokePath (inlay, juce::PathStrokeType (0.6f), juce::AffineTransform::translation (0.0f, -0.4f));
-    return image;
+    return canvas.image;
 }
 } // namespace olvar::art

@@ -1,5 +1,6 @@
 // Writes screenshots of the editor: at default settings, and at full boost with a signal
-// loud enough to light both overload lamps. Needs a display (run under xvfb-run).
+// loud enough to light both overload lamps, optionally at a display scale (--scale 2 gives
+// 700 x 1200 pixels, drawn as a screen at 200 % draws them). Needs a display (run under xvfb-run).
 
 #include "PluginEditor.h"
 
@@ -15,11 +16,11 @@ bool writePng (const juce::Image& image, const juce::File& file)
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
-juce::Image screenshot (OlvarAudioProcessor& processor)
+juce::Image screenshot (OlvarAudioProcessor& processor, float scale)
 {
     OlvarAudioProcessorEditor editor (processor);
     editor.timerCallback();
-    return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    return editor.createComponentSnapshot (editor.getLocalBounds(), true, scale);
 }
 
 void playLoudBlock (OlvarAudioProcessor& processor)
@@ -41,9 +42,11 @@ int main (int argc, char** argv)
 {
     setenv ("OLVAR_UPDATE_ENDPOINT", "http://127.0.0.1:9/olvar_update.php", 0);
 
-    if (argc != 2)
+    const auto scale = argc == 4 && juce::String (argv[2]) == "--scale" ? juce::String (argv[3]).getFloatValue() : 1.0f;
+
+    if ((argc != 2 && argc != 4) || ! (scale >= 0.5f && scale <= 4.0f))
     {
-        std::cerr << "usage: olvar-screenshot <output-folder>\n";
+        std::cerr << "usage: olvar-screenshot <output-folder> [--scale S]   (S from 0.5 to 4, default 1)\n";
         return 2;
     }
 
@@ -64,7 +67,7 @@ int main (int argc, char** argv)
     playLoudBlock (boosted);
     const auto boostedFile = folder.getChildFile ("editor-full-boost.png");
 
-    if (! writePng (screenshot (defaults), defaultFile) || ! writePng (screenshot (boosted), boostedFile))
+    if (! writePng (screenshot (defaults, scale), defaultFile) || ! writePng (screenshot (boosted, scale), boostedFile))
     {
         std::cerr << "olvar-screenshot: cannot write into " << folder.getFullPathName() << "\n";
         return 1;
