@@ -19,6 +19,8 @@ namespace
 // The few socket calls the server makes, for POSIX and for Winsock. Sockets are kept as int,
 // as JUCE keeps them: Windows hands out small handle values.
 #if defined (_WIN32)
+SOCKET native (int fd) { return (SOCKET) fd; }
+
 int openSocket()
 {
     static const bool started = []
@@ -30,18 +32,19 @@ int openSocket()
     return started ? (int) ::socket (AF_INET, SOCK_STREAM, 0) : -1;
 }
 
-void closeSocket (int fd) { ::closesocket ((SOCKET) fd); }
-void stopSending (int fd) { ::shutdown ((SOCKET) fd, SD_SEND); }
-int acceptConnection (int fd) { return (int) ::accept ((SOCKET) fd, nullptr, nullptr); }
-int receiveSome (int fd, char* buffer, int size) { return ::recv ((SOCKET) fd, buffer, size, 0); }
-void sendAll (int fd, const std::string& text) { ::send ((SOCKET) fd, text.data(), (int) text.size(), 0); }
+void closeSocket (int fd) { ::closesocket (native (fd)); }
+void stopSending (int fd) { ::shutdown (native (fd), SD_SEND); }
+int acceptConnection (int fd) { return (int) ::accept (native (fd), nullptr, nullptr); }
+int receiveSome (int fd, char* buffer, int size) { return ::recv (native (fd), buffer, size, 0); }
+void sendAll (int fd, const std::string& text) { ::send (native (fd), text.data(), (int) text.size(), 0); }
 
 bool waitReadable (int fd, int timeoutMs)
 {
-    WSAPOLLFD entry { (SOCKET) fd, POLLRDNORM, 0 };
+    WSAPOLLFD entry { native (fd), POLLRDNORM, 0 };
     return ::WSAPoll (&entry, 1, timeoutMs) > 0;
 }
 #else
+int native (int fd) { return fd; }
 int openSocket() { return ::socket (AF_INET, SOCK_STREAM, 0); }
 void closeSocket (int fd) { ::close (fd); }
 void stopSending (int fd) { ::shutdown (fd, SHUT_WR); }
@@ -69,14 +72,15 @@ int bindLoopbackSocket (int& portOut, bool listen)
     address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
     address.sin_port = 0;
 
-    if (::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 || (listen && ::listen (fd, 64) != 0))
+    if (::bind (native (fd), reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0
+        || (listen && ::listen (native (fd), 64) != 0))
     {
         closeSocket (fd);
         throw std::runtime_error ("cannot bind a socket on 127.0.0.1");
     }
 
     socklen_t length = sizeof (address);
-    ::getsockname (fd, reinterpret_cast<sockaddr*> (&address), &length);
+    ::getsockname (native (fd), reinterpret_cast<sockaddr*> (&address), &length);
     portOut = ntohs (address.sin_port);
     return fd;
 }

@@ -2,9 +2,10 @@
 // loud enough to light both overload lamps, optionally at a display scale (--scale 2 gives
 // 700 x 1200 pixels, drawn as a screen at 200 % draws them). Needs a display (run under xvfb-run).
 
+#include "CommandLine.h"
 #include "PluginEditor.h"
+#include "ProcessEnvironment.h"
 
-#include <cstdlib>
 #include <iostream>
 
 namespace
@@ -40,18 +41,19 @@ void playLoudBlock (OlvarAudioProcessor& processor)
 
 int main (int argc, char** argv)
 {
-    setenv ("OLVAR_UPDATE_ENDPOINT", "http://127.0.0.1:9/olvar_update.php", 0);
+    olvar::setEnvironmentVariableIfUnset ("OLVAR_UPDATE_ENDPOINT", "http://127.0.0.1:9/olvar_update.php");
 
-    const auto scale = argc == 4 && juce::String (argv[2]) == "--scale" ? juce::String (argv[3]).getFloatValue() : 1.0f;
+    const auto args = commandLineArguments (argc, argv);
+    const auto scale = args.size() == 3 && args[1] == "--scale" ? args[2].getFloatValue() : 1.0f;
 
-    if ((argc != 2 && argc != 4) || ! (scale >= 0.5f && scale <= 4.0f))
+    if ((args.size() != 1 && args.size() != 3) || ! (scale >= 0.5f && scale <= 4.0f))
     {
         std::cerr << "usage: olvar-screenshot <output-folder> [--scale S]   (S from 0.5 to 4, default 1)\n";
         return 2;
     }
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
 
     if (! folder.createDirectory())
     {
