@@ -22,6 +22,7 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
         -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
         -DOLVAR_WINDOWS_DEPS_PREFIX="$build_dir/deps" \
         -DJUCE_DIR="$juce_dir" \
+        -DOLVAR_LINUX_BUILD_DIR="$PWD/${OLVAR_BUILD_DIR:-build}" \
         -DOLVAR_BUILD_BENCHMARKS=OFF > /dev/null
 fi
 

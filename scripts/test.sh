@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite (under a virtual
-# X display when there is no display): the Release build's tests and validation program, then
-# the sanitizer builds' tests and the fuzz targets (scripts/validate.sh: two more builds of JUCE).
+# X display when there is no display): the Release build's tests and validation program, the
+# Windows edition's tests under Wine (scripts/build-windows.sh), then the sanitizer builds' tests
+# and the fuzz targets (scripts/validate.sh: two more builds of JUCE).
 # OLVAR_RELEASE_ONLY=1 stops after the Release build's tests, for a quick check while working.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,6 +23,14 @@ tests_start=$SECONDS
 echo "== release tests: $((SECONDS - tests_start)) s"
 
 if [ "${OLVAR_RELEASE_ONLY:-0}" != 1 ]; then
+    windows_start=$SECONDS
+    scripts/build-windows.sh
+    echo "== windows build: $((SECONDS - windows_start)) s"
+
+    windows_tests_start=$SECONDS
+    "${run[@]}" ctest --test-dir "${OLVAR_WINDOWS_BUILD_DIR:-build-windows}" --output-on-failure -j2
+    echo "== windows tests: $((SECONDS - windows_tests_start)) s"
+
     scripts/validate.sh
 fi
 

@@ -66,4 +66,18 @@ if ! prefix_is_ready; then
     ) 9> "$prefix.lock"
 fi
 
-exec "$wine" "$@"
+# The first Wine program of a prefix starts Wine's server and its background services, and they
+# keep that program's output open until the last Wine program of the prefix has finished. A
+# caller that reads the output to its end (CTest does) would wait that long, so away from a
+# terminal the output goes through files, handed on once the program has ended.
+if [ -t 1 ]; then
+    exec "$wine" "$@"
+fi
+
+output=$(mktemp -d "${TMPDIR:-/tmp}/olvar-wine-run.XXXXXX")
+trap 'rm -rf "$output"' EXIT
+status=0
+"$wine" "$@" > "$output/out" 2> "$output/err" || status=$?
+cat "$output/out"
+cat "$output/err" >&2
+exit $status

@@ -18,15 +18,19 @@ namespace
 {
 using Identifier = std::array<unsigned char, 16>;
 
-const Identifier componentId { 'V', 'S', 'T', 'X', 'x', 'b', 'l', 'o', 'l', 'v', 'a', 'r', 0, 0, 0, 0 };
-const Identifier controllerId { 'V', 'S', 'E', 'X', 'x', 'b', 'l', 'o', 'l', 'v', 'a', 'r', 0, 0, 0, 0 };
-
 Identifier toIdentifier (const TUID id)
 {
     Identifier result {};
     std::memcpy (result.data(), id, result.size());
     return result;
 }
+
+// "VSTXxblolvar" and "VSEXxblolvar", then four zero bytes, as the SDK lays a class ID out in
+// memory: byte for byte on Linux and macOS, as a COM GUID (first fields little-endian) on Windows.
+const TUID componentTuid = INLINE_UID (0x56535458, 0x78626C6F, 0x6C766172, 0);
+const TUID controllerTuid = INLINE_UID (0x56534558, 0x78626C6F, 0x6C766172, 0);
+const Identifier componentId = toIdentifier (componentTuid);
+const Identifier controllerId = toIdentifier (controllerTuid);
 
 std::u16string fromUtf16 (const char16* text)
 {

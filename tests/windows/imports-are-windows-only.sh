@@ -9,10 +9,10 @@ objdump=$1
 shift
 
 # Lower-case names of the system DLLs the edition may use.
-allowed=" advapi32.dll comctl32.dll comdlg32.dll crypt32.dll dwmapi.dll gdi32.dll imm32.dll
- kernel32.dll msvcrt.dll ole32.dll oleaut32.dll rpcrt4.dll setupapi.dll shell32.dll shlwapi.dll
- user32.dll uuid.dll version.dll winhttp.dll wininet.dll winmm.dll ws2_32.dll d2d1.dll dwrite.dll
- dxgi.dll d3d11.dll opengl32.dll bcrypt.dll wsock32.dll "
+allowed=(advapi32.dll comctl32.dll comdlg32.dll crypt32.dll dwmapi.dll gdi32.dll imm32.dll
+    kernel32.dll msvcrt.dll ole32.dll oleaut32.dll rpcrt4.dll setupapi.dll shell32.dll shlwapi.dll
+    user32.dll uuid.dll version.dll winhttp.dll wininet.dll winmm.dll ws2_32.dll d2d1.dll dwrite.dll
+    dxgi.dll d3d11.dll opengl32.dll bcrypt.dll wsock32.dll)
 
 status=0
 for file in "$@"; do
@@ -20,7 +20,7 @@ for file in "$@"; do
     echo "$(basename "$file"): $(echo $imports)"
 
     for dll in $imports; do
-        if [[ "$allowed" != *" $dll "* ]]; then
+        if [[ " ${allowed[*]} " != *" $dll "* ]]; then
             echo "  imports $dll, which does not ship with Windows" >&2
             status=1
         fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# What a host sees of the Windows VST3 under Wine (name, vendor, version, category, identifier,
-# channels, precision, parameters), read through JUCE's VST3 hosting, is what it sees of the
-# Linux VST3; only the bundle's path differs.
+# What a host sees of the Windows VST3 under Wine (name, vendor, version, category, class
+# identifier, channels, precision, parameters), read through JUCE's VST3 hosting, is what it sees
+# of the Linux VST3. Only the bundle's path differs, and the hash of that path which JUCE puts in
+# front of the class identifier.
 # Usage: info-matches-linux.sh WINE_RUNNER WINDOWS_INFO WINDOWS_BUNDLE LINUX_INFO LINUX_BUNDLE
 set -euo pipefail
 
@@ -14,8 +15,12 @@ for file in "$linux_info" "$linux_bundle"; do
     fi
 done
 
-linux=$("$linux_info" "$linux_bundle" | grep -v '^Bundle:')
-windows=$("$wine_runner" "$windows_info" "Z:$windows_bundle" | tr -d '\r' | grep -v '^Bundle:')
+withoutPaths() {
+    grep -v '^Bundle:' | sed 's/^\(Identifier: *VST3-Olvar-\)[0-9a-f]*-/\1-/'
+}
+
+linux=$("$linux_info" "$linux_bundle" | withoutPaths)
+windows=$("$wine_runner" "$windows_info" "Z:$windows_bundle" | tr -d '\r' | withoutPaths)
 echo "$windows"
 
 if [ "$linux" != "$windows" ]; then

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Audio rendered through the Windows VST3 under Wine is byte for byte the audio rendered through
-# the Linux VST3: the same input files, the same settings, in single and double precision.
+# the Linux VST3: the same input files, the same settings, in single and double precision; and
+# the tools print the same gains and loudness figures.
 # Usage: render-matches-linux.sh WINE_RUNNER WINDOWS_RENDER WINDOWS_BUNDLE LINUX_RENDER LINUX_BUNDLE
 set -euo pipefail
 
@@ -34,10 +35,16 @@ perl -e '
 ' > "$work/float.wav"
 "$linux_render" --plugin "$linux_bundle" --enable off --length 2 -o "$work/demo.wav" > /dev/null
 
+# The report without the lines that name files.
+withoutPaths() {
+    tr -d '\r' | grep -v -E '^(Olvar .* from |Audio: |Plot: )'
+}
+
 status=0
 for input in float demo; do
     for precision in single double; do
-        for settings in "--readout +50 --pitch 0.3" "--readout -80 --pitch 0.9 --block-size 441"; do
+        for settings in "--readout +50 --pitch 0.3" "--readout -80 --pitch 0.9 --block-size 441" \
+                        "--readout +60 --match-loudness"; do
             name="$input-$precision-$(echo "$settings" | tr -c 'a-z0-9' '_')"
             # shellcheck disable=SC2086
             "$linux_render" --plugin "$linux_bundle" $settings --precision "$precision" \
@@ -46,12 +53,15 @@ for input in float demo; do
             "$wine_runner" "$windows_render" --plugin "Z:$windows_bundle" $settings --precision "$precision" \
                 -o "Z:$work/$name-windows.wav" "Z:$work/$input.wav" > "$work/$name-windows.txt"
 
-            if cmp -s "$work/$name-linux.wav" "$work/$name-windows.wav"; then
-                echo "same: $input.wav, $precision precision, $settings"
-            else
-                echo "DIFFERENT: $input.wav, $precision precision, $settings" >&2
+            if ! cmp -s "$work/$name-linux.wav" "$work/$name-windows.wav"; then
+                echo "DIFFERENT AUDIO: $input.wav, $precision precision, $settings" >&2
                 cmp "$work/$name-linux.wav" "$work/$name-windows.wav" | head -n 1 >&2 || true
                 status=1
+            elif ! diff <(withoutPaths < "$work/$name-linux.txt") <(withoutPaths < "$work/$name-windows.txt") >&2; then
+                echo "DIFFERENT REPORT: $input.wav, $precision precision, $settings" >&2
+                status=1
+            else
+                echo "same: $input.wav, $precision precision, $settings"
             fi
         done
     done
