@@ -51,7 +51,7 @@ TEST (PreferredLanguage, WithoutTheVariablesComesFromTheSystemOrNowhere)
         lang ("LANG", {});
 
    #if JUCE_WINDOWS
-    EXPECT_EQ (olvar::getPreferredLanguage().length() >= 2, true) << olvar::getPreferredLanguage();
+    EXPECT_GE (olvar::getPreferredLanguage().length(), 2) << olvar::getPreferredLanguage();
    #elif ! JUCE_MAC
     EXPECT_EQ (olvar::getPreferredLanguage(), "");
    #endif
