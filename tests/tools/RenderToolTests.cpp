@@ -4,6 +4,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include "ChildProcess.h"
 #include "Loudness.h"
 #include "PluginProcessor.h"
 #include "TestFolder.h"
@@ -15,115 +16,17 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <optional>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
 const juce::File renderTool (OLVAR_RENDER_TOOL);
 const juce::File pluginBundle (OLVAR_VST3_BUNDLE);
-
-//==============================================================================
-// A child process with its output in files, its folder and environment chosen by the test.
-class Child
-{
-public:
-    Child (const juce::File& program, const juce::StringArray& args, const juce::File& workingFolder,
-           const juce::File& logFolder, const std::map<std::string, std::string>& environment = {})
-        : outFile (logFolder.getNonexistentChildFile ("stdout", ".txt")),
-          errFile (logFolder.getNonexistentChildFile ("stderr", ".txt"))
-    {
-        // Everything the child needs is built before fork: after it, only exec-safe calls.
-        std::vector<std::string> argStrings { program.getFullPathName().toStdString() };
-        for (const auto& arg : args)
-            argStrings.push_back (arg.toStdString());
-
-        std::vector<std::string> envStrings;
-        for (auto** entry = environ; *entry != nullptr; ++entry)
-        {
-            const std::string text (*entry);
-            if (environment.count (text.substr (0, text.find ('='))) == 0)
-                envStrings.push_back (text);
-        }
-        for (const auto& [name, value] : environment)
-            envStrings.push_back (name + "=" + value);
-
-        std::vector<char*> argv, envp;
-        for (auto& text : argStrings)
-            argv.push_back (text.data());
-        for (auto& text : envStrings)
-            envp.push_back (text.data());
-        argv.push_back (nullptr);
-        envp.push_back (nullptr);
-
-        const auto folder = workingFolder.getFullPathName().toStdString();
-        const auto outPath = outFile.getFullPathName().toStdString();
-        const auto errPath = errFile.getFullPathName().toStdString();
-
-        pid = fork();
-
-        if (pid == 0)
-        {
-            const auto in = open ("/dev/null", O_RDONLY);
-            const auto out = open (outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const auto err = open (errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-            if (in < 0 || out < 0 || err < 0 || dup2 (in, 0) < 0 || dup2 (out, 1) < 0 || dup2 (err, 2) < 0
-                || chdir (folder.c_str()) != 0)
-                _exit (126);
-
-            execve (argv[0], argv.data(), envp.data());
-            _exit (127);
-        }
-    }
-
-    ~Child()
-    {
-        if (pid > 0 && ! finished)
-        {
-            kill (pid, SIGKILL);
-            wait();
-        }
-    }
-
-    void sendSignal (int number) const { kill (pid, number); }
-
-    // The exit status, or 128 + the signal that ended it.
-    int wait()
-    {
-        int status = 0;
-
-        while (waitpid (pid, &status, 0) < 0 && errno == EINTR)
-        {
-        }
-
-        finished = true;
-        return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-    }
-
-    juce::String out() const { return outFile.loadFileAsString(); }
-    juce::String err() const { return errFile.loadFileAsString(); }
-
-    pid_t pid = -1;
-
-private:
-    juce::File outFile, errFile;
-    bool finished = false;
-};
-
-struct Result
-{
-    int exitCode;
-    juce::String out, err;
-};
 
 //==============================================================================
 struct Audio
@@ -336,18 +239,16 @@ protected:
     }
 
     // Runs the tool with the built bundle in the test's folder; args come after --plugin.
-    Result render (const juce::StringArray& args, const std::map<std::string, std::string>& environment = {})
+    ChildResult render (const juce::StringArray& args, const std::map<std::string, std::string>& environment = {})
     {
         juce::StringArray all { "--plugin", pluginBundle.getFullPathName() };
         all.addArray (args);
         return run (all, environment);
     }
 
-    Result run (const juce::StringArray& args, const std::map<std::string, std::string>& environment = {})
+    ChildResult run (const juce::StringArray& args, const std::map<std::string, std::string>& environment = {})
     {
-        Child child (renderTool, args, folder, logs, environment);
-        const auto code = child.wait();
-        return { code, child.out(), child.err() };
+        return runChild (renderTool, args, folder, logs, environment);
     }
 
     juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
@@ -770,7 +671,7 @@ TEST_P (RenderToolProgress, BarOnlyOnATerminalForLongAudio)
     for (const auto& name : names)
         command << " " << name;
 
-    Child child (script, { "-qec", command, "/dev/null" }, folder, logs);
+    ChildProcess child (script, { "-qec", command, "/dev/null" }, folder, logs);
     ASSERT_EQ (child.wait(), 0) << child.out() << child.err();
 
     const auto screen = child.out();
@@ -801,7 +702,7 @@ TEST_F (RenderTool, InterruptedRenderLeavesNoFiles)
     // Ten minutes in blocks of one sample: far longer than it takes to interrupt it.
     writeAudio (file ("in.wav"), makeSignal (16, false, 1, 8000.0, 600 * 8000, 9));
 
-    Child child (renderTool, { "--plugin", pluginBundle.getFullPathName(), "--block-size", "1", "in.wav" }, folder, logs);
+    ChildProcess child (renderTool, { "--plugin", pluginBundle.getFullPathName(), "--block-size", "1", "in.wav" }, folder, logs);
 
     // Interrupt it once its temporary file exists.
     bool writing = false;
@@ -955,23 +856,12 @@ INSTANTIATE_TEST_SUITE_P (
         ErrorCase { "MissingPlugIn", { "--plugin", "nowhere/Olvar.vst3" }, 1, "no plug-in bundle at" },
         ErrorCase { "EmptyBundle", { "--plugin", "empty.vst3" }, 1, "is not a loadable VST3 plug-in" },
         ErrorCase { "JunkBundle", { "--plugin", "junk.vst3" }, 1, "is not a loadable VST3 plug-in" },
-        ErrorCase { "OutputFormatDiffers", { "-o", "in-olvar.flac", "in.wav" }, 1, "must be a WAV file" },
+        ErrorCase { "OutputFormatDiffers", { "-o", "in-olvar.flac", "in.wav" }, 2, "-o/--output in-olvar.flac must be a WAV file" },
+        ErrorCase { "DemoOutputNotWav", { "-o", "demo.aiff" }, 2, "-o/--output demo.aiff must be a WAV file" },
         ErrorCase { "OutputFolderMissing", { "-o", "nowhere/out.wav" }, 1, "does not exist" },
         ErrorCase { "OutputIsAFolder", { "-o", "folder.wav", "in.wav" }, 1, "is a folder" },
         ErrorCase { "PlotNotPng", { "--plot", "curve.jpg" }, 1, "must end in .png" }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
-
-TEST_F (RenderTool, DefaultPlugInIsTheUsersInstalledOne)
-{
-    const auto home = root->getChildFile ("home");
-    ASSERT_TRUE (home.createDirectory());
-
-    const auto result = run ({ "--length", "0.2" }, { { "HOME", home.getFullPathName().toStdString() } });
-    EXPECT_EQ (result.exitCode, 1);
-    EXPECT_TRUE (result.err.contains ("no plug-in bundle at " + home.getChildFile (".vst3/Olvar.vst3").getFullPathName()))
-        << result.err;
-    EXPECT_EQ (namesIn (folder), juce::StringArray());
-}
 
 //==============================================================================
 // Loudness: the table printed for every render, matching, and several files in one run.

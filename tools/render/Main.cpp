@@ -2,11 +2,13 @@
 // loads it, and measures the plug-in's magnitude response at the same settings and the
 // loudness of the audio before and after.
 
+#include "AudioFormats.h"
 #include "CommandLine.h"
 #include "DemoSignal.h"
 #include "Loudness.h"
 #include "LoudnessReport.h"
 #include "Options.h"
+#include "PluginLocation.h"
 #include "PendingFile.h"
 #include "ProcessEnvironment.h"
 #include "ProgressLine.h"
@@ -372,20 +374,6 @@ std::vector<float> measureImpulseResponse (juce::AudioPluginFormat& format, cons
 }
 
 //==============================================================================
-juce::AudioFormatManager& formats()
-{
-    static juce::AudioFormatManager manager;
-
-    if (manager.getNumKnownFormats() == 0)
-    {
-        manager.registerFormat (new juce::WavAudioFormat(), true);
-        manager.registerFormat (new juce::AiffAudioFormat(), false);
-        manager.registerFormat (new juce::FlacAudioFormat(), false);
-    }
-
-    return manager;
-}
-
 bool sameFile (const juce::File& a, const juce::File& b)
 {
     if (a == b)
@@ -425,12 +413,6 @@ struct FileDetails
     bool floatingPoint = false;
 };
 
-// "WAV" rather than JUCE's "WAV file".
-juce::String shortName (const juce::String& formatName)
-{
-    return formatName.upToLastOccurrenceOf (" file", false, false);
-}
-
 juce::String describe (const FileDetails& details)
 {
     return juce::String (details.bits) + "-bit" + (details.floatingPoint ? " float " : " ") + shortName (details.formatName);
@@ -451,7 +433,7 @@ OpenedInput openInput (const juce::File& input)
     if (input.isDirectory())
         fail (input.getFullPathName() + " is a folder, not an audio file");
 
-    auto* format = formats().findFormatForFileExtension (input.getFileExtension());
+    auto* format = audioFormats().findFormatForFileExtension (input.getFileExtension());
 
     if (format == nullptr)
         fail ("unknown format of " + input.getFullPathName() + ": olvar-render reads WAV, AIFF and FLAC files");
@@ -604,17 +586,12 @@ Outcome renderOne (const Host& host, const Options& options, const juce::File& i
     else
     {
         source = std::make_unique<DemoSource> ((double) options.demoRate, options.demoSeconds);
-        outputFormat = formats().findFormatForFileExtension (".wav");
+        outputFormat = audioFormats().findFormatForFileExtension (".wav");
         details = { outputFormat->getFormatName(), 24, false };
 
         if (output == juce::File())
             output = juce::File::getCurrentWorkingDirectory().getChildFile ("olvar-demo.wav");
     }
-
-    if (formats().findFormatForFileExtension (output.getFileExtension()) != outputFormat)
-        fail ("the output " + output.getFullPathName() + " must be a " + shortName (outputFormat->getFormatName())
-              + " file (" + outputFormat->getFileExtensions().joinIntoString (", ") + "), like the "
-              + (fromFile ? "input" : "demo"));
 
     const auto plot = options.plot != juce::File()
                           ? options.plot
@@ -776,20 +753,17 @@ Outcome renderOne (const Host& host, const Options& options, const juce::File& i
     return { settingsText, report, inputLoudness, pass.output, gainDb };
 }
 
-int run (const Options& options)
+int run (const Options& options, const juce::File& plugin)
 {
     // The plug-in, as a host finds and loads it.
-    if (! options.plugin.exists())
-        fail ("no plug-in bundle at " + options.plugin.getFullPathName());
-
     juce::VST3PluginFormat vst3;
-    juce::OwnedArray<juce::PluginDescription> descriptions;
-    vst3.findAllTypesForFile (descriptions, vst3HostingPath (options.plugin));
+    juce::String error;
+    const auto description = describeVst3 (vst3, plugin, error);
 
-    if (descriptions.isEmpty())
-        fail (options.plugin.getFullPathName() + " is not a loadable VST3 plug-in");
+    if (description == nullptr)
+        fail (error);
 
-    const Host host { vst3, *descriptions[0], { options.enable, options.level, options.pitch },
+    const Host host { vst3, *description, { options.enable, options.level, options.pitch },
                       options.blockSize, options.doublePrecision };
 
     auto inputs = options.inputs;
@@ -840,7 +814,7 @@ int run (const Options& options)
 
             if (! anyRendered)
                 std::cout << host.description.name << " " << host.description.version << " from "
-                          << options.plugin.getFullPathName() << "\n"
+                          << plugin.getFullPathName() << "\n"
                           << "Settings: " << outcome.settingsText << "\n";
             else
                 std::cout << "\n";
@@ -867,7 +841,7 @@ int run (const Options& options)
     if (batch)
         std::cout << "\n" << summaryTable (summary);
 
-    return anyFailed ? 1 : 0;
+    return anyFailed ? exitStatus::failed : exitStatus::done;
 }
 } // namespace
 
@@ -877,38 +851,41 @@ int main (int argc, char** argv)
     // closed loopback port unless the caller chose an endpoint.
     olvar::setEnvironmentVariableIfUnset ("OLVAR_UPDATE_ENDPOINT", "http://127.0.0.1:9/olvar_update.php");
 
+    const ToolCommandLine commandLine ("olvar-render", usageText (describeFolders (defaultPluginFolders())));
     const auto args = commandLineArguments (argc, argv);
 
-    juce::String error;
-    const auto options = parseOptions (args, juce::File::getCurrentWorkingDirectory(), error);
+    if (const auto answered = commandLine.answerHelpOrVersion (args))
+        return *answered;
 
-    if (! options.has_value())
+    Options options;
+
+    try
     {
-        std::cerr << "olvar-render: " << error << "\n";
-        return 2;
+        options = parseOptions (args, juce::File::getCurrentWorkingDirectory());
+    }
+    catch (const UsageError& error)
+    {
+        return commandLine.usageError (error.message);
     }
 
-    if (options->showHelp)
-    {
-        std::cout << usageText();
-        return 0;
-    }
+    const auto plugin = options.plugin.has_value() ? options.plugin : findPluginIn (defaultPluginFolders());
+
+    if (! plugin.has_value())
+        return commandLine.failure (pluginNotFoundMessage (defaultPluginFolders()));
 
     removePendingFilesOnSignals();
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     try
     {
-        return run (*options);
+        return run (options, *plugin);
     }
     catch (const Failure& failure)
     {
-        std::cerr << "olvar-render: " << failure.message << "\n";
+        return commandLine.failure (failure.message);
     }
     catch (const std::exception& exception)
     {
-        std::cerr << "olvar-render: " << exception.what() << "\n";
+        return commandLine.failure (exception.what());
     }
-
-    return 1;
 }
