@@ -630,6 +630,168 @@ TEST_F (RenderTool, ExistingOutputIsReplacedWithoutLeftovers)
     ASSERT_TRUE (rendered.has_value());
     EXPECT_EQ (rendered->length(), 5000);
     EXPECT_TRUE (juce::ImageFileFormat::loadFrom (file ("in-olvar-response.png")).isValid());
+
+    // So is any other file that -o names, as command-line audio tools do.
+    ASSERT_TRUE (file ("notes.wav").replaceWithText ("not an input"));
+    const auto named = render ({ "-o", "notes.wav", "in.wav" });
+    ASSERT_EQ (named.exitCode, 0) << named.err;
+    EXPECT_EQ (named.err, "");
+    ASSERT_TRUE (readAudio (file ("notes.wav")).has_value());
+}
+
+// Inputs of one name and folder but different formats: each output and each plot apart.
+TEST_F (RenderTool, PlotsOfInputsSharingANameAreNamedApart)
+{
+    writeAudio (file ("song.flac"), makeSignal (24, false, 2, 48000.0, 3000, 1));
+    writeAudio (file ("song.aiff"), makeSignal (16, false, 2, 48000.0, 3000, 2));
+    writeAudio (file ("other.wav"), makeSignal (16, false, 1, 48000.0, 3000, 3));
+
+    const auto result = render ({ "song.flac", "song.aiff", "other.wav" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    EXPECT_EQ (namesIn (folder), sorted ({ "song.flac", "song.aiff", "other.wav", "song-olvar.flac", "song-olvar.aiff",
+                                          "other-olvar.wav", "song-olvar-flac-response.png", "song-olvar-aiff-response.png",
+                                          "other-olvar-response.png" }));
+
+    juce::StringArray lines;
+    lines.addLines (result.out);
+    EXPECT_TRUE (lines.contains ("Plot:  " + file ("song-olvar-flac-response.png").getFullPathName())) << result.out;
+    EXPECT_TRUE (lines.contains ("Plot:  " + file ("song-olvar-aiff-response.png").getFullPathName())) << result.out;
+    EXPECT_TRUE (lines.contains ("Plot:  " + file ("other-olvar-response.png").getFullPathName())) << result.out;
+}
+
+//==============================================================================
+// A file whose header promises more audio than the file holds: a warning naming both
+// lengths, and the audio that is there rendered, no padding after it.
+namespace
+{
+// Where the sample data starts in a WAV ("data") or AIFF ("SSND", then offset and block size) file.
+int64_t dataStart (const juce::MemoryBlock& bytes, bool aiff)
+{
+    const juce::String chunk (aiff ? "SSND" : "data");
+    const auto* begin = static_cast<const char*> (bytes.getData());
+    const auto* end = begin + bytes.getSize();
+    const auto* found = std::search (begin, end, chunk.toRawUTF8(), chunk.toRawUTF8() + 4);
+    return found == end ? -1 : (int64_t) (found - begin) + (aiff ? 16 : 8);
+}
+
+class RenderToolCutFiles : public RenderTool, public ::testing::WithParamInterface<const char*>
+{
+};
+} // namespace
+
+TEST_P (RenderToolCutFiles, RenderWhatIsThereWithAWarning)
+{
+    const juce::String extension (GetParam());
+    const auto whole = file ("whole" + extension), cut = file ("cut" + extension);
+    const auto original = makeSignal (16, false, 2, 44100.0, 44100, 8);
+    writeAudio (whole, original);
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (whole.loadFileAsData (bytes));
+    const auto start = dataStart (bytes, extension == ".aiff");
+    ASSERT_GT (start, 0);
+    bytes.setSize ((size_t) start + 4 * 10000 + 3); // 10000 stereo frames and part of one more
+    ASSERT_TRUE (cut.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto result = render ({ cut.getFileName() });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (result.err, "olvar-render: warning: " + cut.getFullPathName() + " holds 10000 samples (0.23 s) of audio, "
+                           "less than the 44100 samples (1.00 s) its header promises (the file was cut short); "
+                           "rendering what is there\n");
+
+    const auto rendered = readAudio (file ("cut-olvar" + extension));
+    ASSERT_TRUE (rendered.has_value());
+    ASSERT_EQ (rendered->length(), 10000);
+
+    for (size_t channel = 0; channel < 2; ++channel)
+        EXPECT_TRUE (std::equal (rendered->channels[channel].begin(), rendered->channels[channel].end(),
+                                 original.channels[channel].begin()))
+            << "channel " << channel;
+
+    // A whole file gives no warning.
+    const auto wholeResult = render ({ whole.getFileName() });
+    ASSERT_EQ (wholeResult.exitCode, 0) << wholeResult.err;
+    EXPECT_EQ (wholeResult.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, RenderToolCutFiles, ::testing::Values (".wav", ".aiff"),
+                          [] (const auto& testInfo) { return std::string (testInfo.param).substr (1); });
+
+//==============================================================================
+// JUCE writes AIFF at 8, 16 and 24 bits: a 32-bit integer AIFF is written at 24 bits, with a note.
+namespace
+{
+// A 32-bit integer AIFF file, written byte by byte (JUCE cannot write one).
+void writeAiff32 (const juce::File& file, const std::vector<std::vector<int>>& channels, double sampleRate)
+{
+    juce::MemoryOutputStream sound, out;
+    const auto frames = channels[0].size();
+
+    sound.writeIntBigEndian (0); // offset
+    sound.writeIntBigEndian (0); // block size
+    for (size_t i = 0; i < frames; ++i)
+        for (const auto& channel : channels)
+            sound.writeIntBigEndian (channel[i]);
+
+    // The rate as an 80-bit extended float: exponent, then a 64-bit mantissa with its leading 1.
+    const auto exponent = (int) std::floor (std::log2 (sampleRate));
+    const auto mantissa = (uint64_t) std::ldexp (sampleRate, 63 - exponent);
+
+    juce::MemoryOutputStream common;
+    common.writeShortBigEndian ((short) channels.size());
+    common.writeIntBigEndian ((int) frames);
+    common.writeShortBigEndian (32);
+    common.writeShortBigEndian ((short) (16383 + exponent));
+    common.writeInt64BigEndian ((juce::int64) mantissa);
+
+    out.write ("FORM", 4);
+    out.writeIntBigEndian ((int) (4 + 8 + common.getDataSize() + 8 + sound.getDataSize()));
+    out.write ("AIFFCOMM", 8);
+    out.writeIntBigEndian ((int) common.getDataSize());
+    out << common.getMemoryBlock();
+    out.write ("SSND", 4);
+    out.writeIntBigEndian ((int) sound.getDataSize());
+    out << sound.getMemoryBlock();
+
+    ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+}
+} // namespace
+
+TEST_F (RenderTool, ThirtyTwoBitIntegerAiffIsWrittenAtTwentyFourBits)
+{
+    // Within half of full scale, so no sample rounds past the top of 24 bits.
+    auto original = makeSignal (32, false, 2, 48000.0, 6000, 12);
+    for (auto& channel : original.channels)
+        for (auto& sample : channel)
+            sample /= 2;
+
+    writeAiff32 (file ("deep.aiff"), original.channels, 48000.0);
+
+    const auto input = readAudio (file ("deep.aiff"));
+    ASSERT_TRUE (input.has_value());
+    ASSERT_EQ (input->bits, 32);
+    ASSERT_EQ (input->channels, original.channels);
+
+    // Double precision carries every 32-bit sample exactly up to the writer.
+    const auto result = render ({ "--precision", "double", "deep.aiff" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (result.err, "olvar-render: note: the input's 32-bit integer samples are written as 24-bit integer samples, "
+                           "the deepest AIFF that can be written\n");
+
+    const auto rendered = readAudio (file ("deep-olvar.aiff"));
+    ASSERT_TRUE (rendered.has_value());
+    EXPECT_EQ (rendered->formatName, input->formatName);
+    EXPECT_EQ (rendered->bits, 24);
+    ASSERT_EQ (rendered->length(), 6000);
+
+    // At the flat setting each sample is its input rounded to 24 bits, halves to even.
+    for (size_t channel = 0; channel < 2; ++channel)
+        for (size_t i = 0; i < 6000; ++i)
+        {
+            const auto step = std::nearbyint ((double) original.channels[channel][i] / 256.0);
+            ASSERT_EQ (rendered->channels[channel][i], (int) step * 256) << "channel " << channel << ", sample " << i;
+        }
 }
 
 //==============================================================================

@@ -5,6 +5,8 @@
 #include "AudioFormats.h"
 #include "CommandLine.h"
 #include "DemoSignal.h"
+#include "Failure.h"
+#include "InputFile.h"
 #include "Loudness.h"
 #include "LoudnessReport.h"
 #include "Options.h"
@@ -34,17 +36,6 @@ using namespace olvar::render;
 
 namespace
 {
-// Thrown for anything that stops a render; main prints it as one line.
-struct Failure
-{
-    juce::String message;
-};
-
-[[noreturn]] void fail (const juce::String& message)
-{
-    throw Failure { message };
-}
-
 // Float samples travel in JUCE's int sample arrays as their bit patterns.
 template <typename To, typename From>
 To bitCast (From value)
@@ -82,12 +73,12 @@ public:
 class FileSource final : public Source
 {
 public:
-    explicit FileSource (std::unique_ptr<juce::AudioFormatReader> readerToUse)
-        : reader (std::move (readerToUse)) {}
+    explicit FileSource (InputFile file)
+        : reader (std::move (file.reader)), length (file.length) {}
 
     int getNumChannels() const override { return (int) reader->numChannels; }
     double getSampleRate() const override { return reader->sampleRate; }
-    int64_t getLength() const override { return reader->lengthInSamples; }
+    int64_t getLength() const override { return length; }
 
     void read (juce::AudioBuffer<double>& destination, int numSamples) override
     {
@@ -123,6 +114,7 @@ public:
 
 private:
     std::unique_ptr<juce::AudioFormatReader> reader;
+    int64_t length;
     std::vector<std::vector<int>> raw;
     int64_t position = 0;
 };
@@ -413,49 +405,15 @@ struct FileDetails
     bool floatingPoint = false;
 };
 
+// "32-bit float", "24-bit integer".
+juce::String sampleText (const FileDetails& details)
+{
+    return juce::String (details.bits) + "-bit " + (details.floatingPoint ? "float" : "integer");
+}
+
 juce::String describe (const FileDetails& details)
 {
     return juce::String (details.bits) + "-bit" + (details.floatingPoint ? " float " : " ") + shortName (details.formatName);
-}
-
-// An input file open for reading, past the checks every input goes through.
-struct OpenedInput
-{
-    juce::AudioFormat* format = nullptr;
-    std::unique_ptr<juce::AudioFormatReader> reader;
-};
-
-OpenedInput openInput (const juce::File& input)
-{
-    if (! input.exists())
-        fail ("no such file: " + input.getFullPathName());
-
-    if (input.isDirectory())
-        fail (input.getFullPathName() + " is a folder, not an audio file");
-
-    auto* format = audioFormats().findFormatForFileExtension (input.getFileExtension());
-
-    if (format == nullptr)
-        fail ("unknown format of " + input.getFullPathName() + ": olvar-render reads WAV, AIFF and FLAC files");
-
-    auto stream = input.createInputStream();
-
-    if (stream == nullptr)
-        fail ("cannot open " + input.getFullPathName());
-
-    std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.release(), true));
-
-    if (reader == nullptr)
-        fail ("cannot read " + input.getFullPathName() + " as a " + shortName (format->getFormatName()) + " file");
-
-    if (reader->numChannels != 1 && reader->numChannels != 2)
-        fail (input.getFullPathName() + " has " + juce::String (reader->numChannels)
-              + " channels; only mono and stereo files can be rendered");
-
-    if (reader->sampleRate <= 0.0 || reader->lengthInSamples < 0)
-        fail (input.getFullPathName() + " has an invalid sample rate or length");
-
-    return { format, std::move (reader) };
 }
 
 // The length of a render's audio, which is how the progress bar shares out the run. A file
@@ -468,7 +426,7 @@ double secondsOf (const Options& options, const juce::File& input)
     try
     {
         const auto opened = openInput (input);
-        return (double) opened.reader->lengthInSamples / opened.reader->sampleRate;
+        return (double) opened.length / opened.reader->sampleRate;
     }
     catch (const Failure&)
     {
@@ -562,7 +520,43 @@ struct Outcome
     double gainDb = 0.0;
 };
 
-Outcome renderOne (const Host& host, const Options& options, const juce::File& input, const ProgressShare& progress)
+// The audio's default name: NAME-olvar.EXT next to the input.
+juce::File defaultOutputFor (const juce::File& input)
+{
+    return input.getSiblingFile (input.getFileNameWithoutExtension() + "-olvar" + input.getFileExtension());
+}
+
+// The plot's default name: the audio's with -response.png in place of its extension, or after
+// it ("song-olvar-flac-response.png") when another render of the run would take the same name.
+juce::File defaultPlotFor (const juce::File& output, bool keepExtension)
+{
+    const auto name = keepExtension ? output.getFileNameWithoutExtension() + "-" + output.getFileExtension().substring (1)
+                                    : output.getFileNameWithoutExtension();
+    return output.getSiblingFile (name + "-response.png");
+}
+
+// Inputs of one name in one folder but of different formats (song.flac, song.aiff) have outputs
+// apart, and would share a plot.
+std::vector<bool> plotsSharingAName (const juce::Array<juce::File>& inputs)
+{
+    std::vector<bool> shared ((size_t) inputs.size(), false);
+
+    for (int i = 0; i < inputs.size(); ++i)
+        for (int j = 0; j < inputs.size(); ++j)
+            if (i != j && defaultOutputFor (inputs[i]) != defaultOutputFor (inputs[j])
+                && defaultPlotFor (defaultOutputFor (inputs[i]), false) == defaultPlotFor (defaultOutputFor (inputs[j]), false))
+                shared[(size_t) i] = true;
+
+    return shared;
+}
+
+juce::String lengthText (int64_t frames, double sampleRate)
+{
+    return juce::String (frames) + " samples (" + juce::String ((double) frames / sampleRate, 2) + " s)";
+}
+
+Outcome renderOne (const Host& host, const Options& options, const juce::File& input, bool plotNamedWithFormat,
+                   const ProgressShare& progress)
 {
     // The source, and the format it is written back in.
     std::unique_ptr<Source> source;
@@ -578,10 +572,17 @@ Outcome renderOne (const Host& host, const Options& options, const juce::File& i
         details = { opened.format->getFormatName(), (int) opened.reader->bitsPerSample, opened.reader->usesFloatingPointData };
         metadata = opened.reader->metadataValues;
         outputFormat = opened.format;
-        source = std::make_unique<FileSource> (std::move (opened.reader));
+
+        if (opened.isCutShort())
+            printNote (progress.line, "warning: " + input.getFullPathName() + " holds "
+                                          + lengthText (opened.length, opened.reader->sampleRate) + " of audio, less than the "
+                                          + lengthText (opened.reader->lengthInSamples, opened.reader->sampleRate)
+                                          + " its header promises (the file was cut short); rendering what is there");
+
+        source = std::make_unique<FileSource> (std::move (opened));
 
         if (output == juce::File())
-            output = input.getSiblingFile (input.getFileNameWithoutExtension() + "-olvar" + input.getFileExtension());
+            output = defaultOutputFor (input);
     }
     else
     {
@@ -593,9 +594,7 @@ Outcome renderOne (const Host& host, const Options& options, const juce::File& i
             output = juce::File::getCurrentWorkingDirectory().getChildFile ("olvar-demo.wav");
     }
 
-    const auto plot = options.plot != juce::File()
-                          ? options.plot
-                          : output.getSiblingFile (output.getFileNameWithoutExtension() + "-response.png");
+    const auto plot = options.plot != juce::File() ? options.plot : defaultPlotFor (output, plotNamedWithFormat);
 
     if (! plot.hasFileExtension (".png"))
         fail ("the plot is a PNG image: its path must end in .png, not " + plot.getFileName());
@@ -622,20 +621,25 @@ Outcome renderOne (const Host& host, const Options& options, const juce::File& i
         if (stream == nullptr || stream->failedToOpen())
             fail ("cannot create " + pendingAudio.getTemporary().getFullPathName());
 
+        // JUCE 7.0.5 writes 32-bit WAV only as float, and AIFF only at 8, 16 and 24 bits: a depth
+        // the format cannot write is written at the deepest it can.
+        const auto depths = outputFormat->getPossibleBitDepths();
+        const auto bits = depths.contains (details.bits) ? details.bits : *std::max_element (depths.begin(), depths.end());
         const auto quality = outputFormat->getQualityOptions().isEmpty() ? 0 : outputFormat->getQualityOptions().size() / 2;
         std::unique_ptr<juce::AudioFormatWriter> writer (outputFormat->createWriterFor (
-            stream.get(), sampleRate, (unsigned int) channels, details.bits, metadata, quality));
+            stream.get(), sampleRate, (unsigned int) channels, bits, metadata, quality));
 
         if (writer == nullptr)
             fail ("cannot write " + describe (details) + " files");
 
         stream.release(); // the writer owns it now
+        const FileDetails written { details.formatName, writer->getBitsPerSample(), writer->isFloatingPoint() };
 
-        // JUCE writes 32-bit WAV only as float and 32-bit AIFF only as integers.
-        if (writer->isFloatingPoint() != details.floatingPoint && ! formatNoted)
-            printNote (progress.line, "note: the input's 32-bit " + juce::String (details.floatingPoint ? "float" : "integer")
-                                          + " samples are written as 32-bit " + (writer->isFloatingPoint() ? "float" : "integer")
-                                          + ", the only 32-bit " + shortName (details.formatName) + " that can be written");
+        if ((written.bits != details.bits || written.floatingPoint != details.floatingPoint) && ! formatNoted)
+            printNote (progress.line, "note: the input's " + sampleText (details) + " samples are written as "
+                                          + sampleText (written) + " samples, the "
+                                          + (written.bits == details.bits ? "only " + juce::String (written.bits) + "-bit" : juce::String ("deepest"))
+                                          + " " + shortName (details.formatName) + " that can be written");
 
         formatNoted = true;
         return std::make_unique<Sink> (std::move (writer), channels);
@@ -770,6 +774,7 @@ int run (const Options& options, const juce::File& plugin)
     if (inputs.isEmpty())
         inputs.add (juce::File()); // the demo
 
+    const auto plotNamedWithFormat = plotsSharingAName (inputs);
     std::vector<double> seconds;
     double totalSeconds = 0.0;
 
@@ -808,8 +813,8 @@ int run (const Options& options, const juce::File& plugin)
 
         try
         {
-            const auto outcome = renderOne (host, options, input, { progress, secondsDone, seconds[(size_t) i],
-                                                                    options.matchLoudness ? 2 : 1 });
+            const auto outcome = renderOne (host, options, input, plotNamedWithFormat[(size_t) i],
+                                            { progress, secondsDone, seconds[(size_t) i], options.matchLoudness ? 2 : 1 });
             progress.hide();
 
             if (! anyRendered)

@@ -144,9 +144,11 @@ plug-in's magnitude response at the same settings, and the loudness of the audio
 after (EBU R128: integrated loudness, loudness range, sample peak and true peak).
 
 With input files (WAV, AIFF or FLAC; mono or stereo) each result has its input's format,
-bit depth, channels, sample rate and length. Without one, a built-in demo (pink noise, a
-kick drum and a 20 Hz to 20 kHz sweep, peaking below -6 dBFS) is rendered to a 24-bit
-stereo WAV.
+bit depth, channels, sample rate and length (32-bit integer WAV is written as 32-bit float
+and 32-bit AIFF at 24 bits, the deepest that can be written, with a note). A WAV or AIFF file
+cut short, holding less audio than its header promises, is rendered as far as it goes, with
+a warning. Without an input, a built-in demo (pink noise, a kick drum and a 20 Hz to 20 kHz
+sweep, peaking below -6 dBFS) is rendered to a 24-bit stereo WAV.
 
 Options:
   --plugin PATH          the VST3 bundle to load (default: Olvar.vst3 from the first of
@@ -154,7 +156,9 @@ Options:
   -o, --output PATH      where the audio goes, with one input only (default: NAME-olvar.EXT
                          next to each input; olvar-demo.wav in the current folder for the demo)
   --plot PATH            where the response plot goes, a PNG, with one input only (default:
-                         the output path with -response.png in place of its extension)
+                         the output path with -response.png in place of its extension; for
+                         inputs of one name and different formats, after it: NAME-olvar-flac-
+                         response.png)
   --match-loudness       scale the output by one gain so that its integrated loudness equals
                          the input's, for comparing at equal loudness
   --enable on|off        the Enable switch (default: on)
@@ -174,8 +178,8 @@ For each render it prints the gain at 20, 68, 128, 6000 and 8000 Hz, a loudness 
 input against output, and where the audio and the plot were written; after several inputs,
 a summary table. With --match-loudness an integer file whose sample peak the gain would
 take over full scale is refused, as is audio too quiet or too short (under 0.4 s) for an
-integrated reading. The output never replaces an input, and appears under its name only once
-it is complete. A file that fails does not stop the others. A progress bar is shown on a
+integrated reading. The output never replaces an input, but replaces any other file of its
+name, and appears under its name only once it is complete. A file that fails does not stop the others. A progress bar is shown on a
 terminal when the audio is longer than 10 seconds in all.
 Exit status: 0 when done, 1 when a render failed, 2 for a usage error.
 
