@@ -366,13 +366,24 @@ std::vector<float> measureImpulseResponse (juce::AudioPluginFormat& format, cons
 }
 
 //==============================================================================
+// The path as the standard library takes it: from UTF-16 on Windows, where narrow strings are
+// read in the ANSI code page, which cannot name every file.
+std::filesystem::path standardPath (const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    return std::filesystem::path (file.getFullPathName().toWideCharPointer());
+   #else
+    return std::filesystem::path (file.getFullPathName().toStdString());
+   #endif
+}
+
 bool sameFile (const juce::File& a, const juce::File& b)
 {
     if (a == b)
         return true;
 
     std::error_code error;
-    return std::filesystem::equivalent (a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), error);
+    return std::filesystem::equivalent (standardPath (a), standardPath (b), error);
 }
 
 // Neither over any input of this run (a later input may be an earlier output's name), nor
