@@ -271,11 +271,8 @@ void OlvarAudioProcessorEditor::applyDefaultFontRule()
 
     // JUCE draws a whole text in one face: it must have the language and every character the
     // dialogs show in it, their Latin letters included.
-    const auto texts = dialogTextsFor (language);
-    const auto shown = texts.aboutTitle + texts.aboutMessage + texts.aboutButton + texts.noticeTitle + texts.noticeMessage
-                       + texts.noticeYes + texts.noticeNo;
     const auto typeface = installedTypefaceForLanguage (language, juce::Font::findAllTypefaceNames(),
-                                                        olvar::typefacesDrawing (language, shown));
+                                                        olvar::typefacesDrawing (language, dialogTextsFor (language).all()));
 
     if (typeface.isNotEmpty())
         juce::Desktop::getInstance().getDefaultLookAndFeel().setDefaultSansSerifTypefaceName (typeface);

@@ -107,6 +107,12 @@ public:
     {
         juce::String aboutTitle, aboutMessage, aboutButton;
         juce::String noticeTitle, noticeMessage, noticeYes, noticeNo;
+
+        // Every text the two dialogs show, one after another.
+        juce::String all() const
+        {
+            return aboutTitle + aboutMessage + aboutButton + noticeTitle + noticeMessage + noticeYes + noticeNo;
+        }
     };
 
     // Japanese when the language code starts with "ja", English otherwise.

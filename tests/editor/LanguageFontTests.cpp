@@ -46,12 +46,6 @@ juce::String charactersNotDrawn (juce::Typeface& typeface, const juce::String& t
     return notDrawn;
 }
 
-juce::String allTexts (const OlvarAudioProcessorEditor::DialogTexts& texts)
-{
-    return texts.aboutTitle + texts.aboutMessage + texts.aboutButton + texts.noticeTitle + texts.noticeMessage
-           + texts.noticeYes + texts.noticeNo;
-}
-
 class LanguageTypeface : public DefaultTypeface, public ::testing::WithParamInterface<const char*>
 {
 };
@@ -104,9 +98,11 @@ TEST_P (LanguageTypeface, TheFaceInUseDrawsTheDialogs)
 
     // A face the rule set is one JUCE knows.
     if (typeface->getName() != defaultFace)
+    {
         EXPECT_TRUE (juce::Font::findAllTypefaceNames().contains (typeface->getName())) << typeface->getName();
+    }
 
-    EXPECT_EQ (charactersNotDrawn (*typeface, allTexts (OlvarAudioProcessorEditor::dialogTextsFor (language))), "")
+    EXPECT_EQ (charactersNotDrawn (*typeface, OlvarAudioProcessorEditor::dialogTextsFor (language).all()), "")
         << "in " << typeface->getName();
 }
 
