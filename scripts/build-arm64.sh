@@ -25,7 +25,7 @@ arm64_packages=(
     libasound2-dev libcurl4-openssl-dev libfreetype-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
-    libebur128-dev libstdc++6
+    libfontconfig-dev libebur128-dev libstdc++6
 )
 scripts/install-deps.sh crossbuild-essential-arm64 qemu-user qemu-user-binfmt "${arm64_packages[@]/%/:arm64}"
 
