@@ -1,3 +1,4 @@
+// olvar-render's command line: parsing and the help text.
 #include "Options.h"
 
 #include "AudioFormats.h"

@@ -1,3 +1,4 @@
+// olvar-render's response measurement and plot.
 #include "Response.h"
 
 #include <juce_dsp/juce_dsp.h>
