@@ -18,10 +18,9 @@ Sink::Sink (std::unique_ptr<juce::AudioFormatWriter> writerToUse, int channels)
 void Sink::write (juce::AudioBuffer<double>& samples, int numSamples)
 {
     scratch.resize ((size_t) numChannels);
-    const auto bits = writer->getBitsPerSample();
     const auto floatingPoint = writer->isFloatingPoint();
-    const auto steps = std::ldexp (1.0, bits - 1);
-    const auto shift = 32 - bits;
+    const auto steps = std::ldexp (1.0, writer->getBitsPerSample() - 1);
+    const auto shift = 32 - writer->getBitsPerSample();
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
@@ -30,26 +29,7 @@ void Sink::write (juce::AudioBuffer<double>& samples, int numSamples)
         out.resize ((size_t) numSamples);
 
         for (int i = 0; i < numSamples; ++i)
-        {
-            if (floatingPoint)
-            {
-                const auto stored = (float) values[i];
-                out[(size_t) i] = bitCast<int> (stored);
-                values[i] = stored;
-                continue;
-            }
-
-            auto step = std::nearbyint (values[i] * steps);
-
-            if (step >= steps || step < -steps || std::isnan (step))
-            {
-                ++clippedSamples;
-                step = std::isnan (step) ? 0.0 : std::clamp (step, -steps, steps - 1.0);
-            }
-
-            out[(size_t) i] = (int) (uint32_t) ((uint64_t) (int64_t) step << shift);
-            values[i] = step / steps;
-        }
+            out[(size_t) i] = floatingPoint ? storeFloat (values[i]) : storeInteger (values[i], steps, shift);
     }
 
     pointers.clearQuick();
@@ -59,6 +39,27 @@ void Sink::write (juce::AudioBuffer<double>& samples, int numSamples)
 
     if (! writer->write (pointers.getRawDataPointer(), numSamples))
         fail ("cannot write the output file (is the disk full?)");
+}
+
+int Sink::storeFloat (double& value)
+{
+    const auto stored = (float) value;
+    value = stored;
+    return bitCast<int> (stored);
+}
+
+int Sink::storeInteger (double& value, double steps, int shift)
+{
+    auto step = std::nearbyint (value * steps);
+
+    if (step >= steps || step < -steps || std::isnan (step))
+    {
+        ++clippedSamples;
+        step = std::isnan (step) ? 0.0 : std::clamp (step, -steps, steps - 1.0);
+    }
+
+    value = step / steps;
+    return (int) (uint32_t) ((uint64_t) (int64_t) step << shift);
 }
 
 //==============================================================================

@@ -31,6 +31,12 @@ public:
     int64_t getClippedSamples() const { return clippedSamples; }
 
 private:
+    // A sample's stored bits, left-aligned in an int as JUCE's writers take them; the sample
+    // becomes the value the file holds for it. An integer sample beyond full scale is clipped
+    // and counted.
+    static int storeFloat (double& value);
+    int storeInteger (double& value, double steps, int shift);
+
     std::unique_ptr<juce::AudioFormatWriter> writer;
     int numChannels;
     std::vector<std::vector<int>> scratch;
