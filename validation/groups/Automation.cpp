@@ -13,6 +13,41 @@ namespace olvar::validate
 {
 namespace
 {
+// One parameter at a time moved inside begin/end gestures of random length, as a host's
+// automation moves them.
+class RandomGestures
+{
+public:
+    explicit RandomGestures (const std::vector<juce::AudioProcessorParameter*>& parametersToMove)
+        : params (parametersToMove) {}
+
+    // The parameter to move next: the current gesture's, or a random one in a new gesture.
+    juce::AudioProcessorParameter& next()
+    {
+        if (gestureLeft == 0)
+        {
+            end();
+            moving = params[(size_t) uniformInt (0, 2)];
+            moving->beginChangeGesture();
+            gestureLeft = uniformInt (1, 64);
+        }
+
+        --gestureLeft;
+        return *moving;
+    }
+
+    void end()
+    {
+        if (moving != nullptr)
+            moving->endChangeGesture();
+    }
+
+private:
+    std::vector<juce::AudioProcessorParameter*> params;
+    juce::AudioProcessorParameter* moving = nullptr;
+    int gestureLeft = 0;
+};
+
 void checkGesturesWhileProcessing (juce::AudioPluginInstance& instance, double rate, int channels)
 {
     Case test (describe ("gestures-every-32-samples/", rate, "Hz/", channels == 1 ? "mono" : "stereo"));
@@ -23,26 +58,15 @@ void checkGesturesWhileProcessing (juce::AudioPluginInstance& instance, double r
     juce::AudioBuffer<float> buffer (channels, 32);
     juce::MidiBuffer midi;
     OutputScan scan;
-    int gestureLeft = 0;
-    juce::AudioProcessorParameter* moving = nullptr;
+    RandomGestures gestures (params);
 
     for (int block = 0; block < 2000 && scan.problem.empty(); ++block)
     {
-        if (gestureLeft == 0)
-        {
-            if (moving != nullptr)
-                moving->endChangeGesture();
-
-            moving = params[(size_t) uniformInt (0, 2)];
-            moving->beginChangeGesture();
-            gestureLeft = uniformInt (1, 64);
-        }
-
-        --gestureLeft;
+        auto& moving = gestures.next();
         const auto value = randomParameterValue();
-        moving->setValueNotifyingHost (value);
-        test.check (std::abs (moving->getValue() - value) <= (moving == params[0] ? 0.5f : 1.0e-6f),
-                    describe (moving->getName (20), " reads ", moving->getValue(), " after being set to ", value));
+        moving.setValueNotifyingHost (value);
+        test.check (std::abs (moving.getValue() - value) <= (&moving == params[0] ? 0.5f : 1.0e-6f),
+                    describe (moving.getName (20), " reads ", moving.getValue(), " after being set to ", value));
 
         for (int c = 0; c < channels; ++c)
             buffer.copyFrom (c, 0, input[(size_t) c].data() + block * 32, 32);
@@ -54,9 +78,7 @@ void checkGesturesWhileProcessing (juce::AudioPluginInstance& instance, double r
             pumpMessages (0); // the host passes changes on to the controller on its message thread
     }
 
-    if (moving != nullptr)
-        moving->endChangeGesture();
-
+    gestures.end();
     test.check (scan.problem.empty(), scan.problem);
 
     for (auto* p : params)
