@@ -12,7 +12,6 @@
 #include "LoopbackHttpServer.h"
 #include "Options.h"
 #include "PluginLocation.h"
-#include "ProcessEnvironment.h"
 #include "Random.h"
 #include "Runner.h"
 #include "Vst3Bundle.h"
@@ -33,18 +32,6 @@ const std::vector<Group> groups {
     { "instances", groupInstances },
     { "realtime", groupRealtime },
 };
-
-// Every instance's update check goes to a closed loopback port unless a case names its own
-// server, and nothing goes through a proxy.
-void keepOffTheNetwork (const ClosedLoopbackPort& closedPort)
-{
-    olvar::setEnvironmentVariable ("OLVAR_UPDATE_ENDPOINT", closedPort.urlFor ("/olvar_update.php").c_str());
-
-    for (const auto* name : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy" })
-        olvar::unsetEnvironmentVariable (name);
-
-    olvar::setEnvironmentVariable ("no_proxy", "*");
-}
 
 // The host scans the bundle once (which makes an instance of its own) before any case; a
 // plug-in that does not load is one error, not a run of cases that find nothing to test.
@@ -97,8 +84,9 @@ int main (int argc, char** argv)
     options.plugin = *plugin;
     setBundleUnderTest (options.plugin);
 
+    // Every instance's update check goes to a closed loopback port unless a case names its own server.
     const ClosedLoopbackPort closedPort;
-    keepOffTheNetwork (closedPort);
+    sendUpdateChecksTo (closedPort);
     ignoreXErrors();
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
