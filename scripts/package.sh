@@ -6,10 +6,9 @@
 #   olvar_VERSION.orig.tar.gz               the source all of them were built from
 #   SHA256SUMS                              over the four
 # It installs what is missing, builds the Debian package from the source archive in
-# build-package/ and the Windows edition in build-windows/ (the tree scripts/test.sh tests), from
-# a checkout without uncommitted changes, so the archive is the source of every file. The files
-# are reproducible: their dates are the last commit's (SOURCE_DATE_EPOCH) and nothing else of the
-# moment or the folder goes in.
+# build-package/ and the Windows edition in build-windows/ (the tree scripts/test.sh tests). The
+# files are reproducible: their dates are the last commit's (SOURCE_DATE_EPOCH) and nothing else
+# of the moment or the folder goes in.
 # Usage: scripts/package.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,14 +21,15 @@ dist=$repo/${OLVAR_DIST_DIR:-dist}
 work=$repo/${OLVAR_PACKAGE_BUILD_DIR:-build-package}
 windows_build=$repo/${OLVAR_WINDOWS_BUILD_DIR:-build-windows}
 
-if [ -d .git ] || [ -f .git ]; then
-    if [ -n "$(git status --porcelain --untracked-files=normal)" ]; then
-        echo "package.sh: the checkout has uncommitted changes; commit them first, so the source" \
-             "archive is what the files are built from:" >&2
-        git status --short >&2
-        exit 1
+# The source is the checkout's tracked files: the last commit, or, with uncommitted changes, a
+# commit of them that git makes without touching the checkout (such files are not a release).
+if [ -e .git ]; then
+    source_commit=$(git stash create)
+    if [ -n "$source_commit" ]; then
+        echo "package.sh: the checkout has uncommitted changes; they are built in, so these files are not a release" >&2
     fi
-    epoch=$(git log -1 --format=%ct)
+    source_commit=${source_commit:-HEAD}
+    epoch=$(git log -1 --format=%ct HEAD)
 else
     # An unpacked source archive: its files carry the commit's time.
     epoch=$(stat -c %Y CMakeLists.txt)
@@ -47,8 +47,8 @@ timed() {
 source_archive=olvar_$version.orig.tar.gz
 
 make_source_archive() {
-    if [ -d .git ] || [ -f .git ]; then
-        git archive --format=tar --prefix="olvar-$version/" HEAD
+    if [ -n "${source_commit:-}" ]; then
+        git archive --format=tar --prefix="olvar-$version/" "$source_commit"
     else
         find . -path ./.git -prune -o -path './build*' -prune -o -path ./dist -prune -o -print0 |
             LC_ALL=C sort -z |
