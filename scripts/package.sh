@@ -151,7 +151,14 @@ make_windows_installer() {
 mkdir -p "$work"
 timed "source archive" make_source_archive
 timed "debian" build_debian_package
-timed "windows build" scripts/build-windows.sh --target Olvar_VST3 Olvar_Standalone olvar-render > /dev/null
+build_windows() {
+    scripts/build-windows.sh --target Olvar_VST3 Olvar_Standalone olvar-render > "$work/windows-build.log" 2>&1 || {
+        tail -n 40 "$work/windows-build.log" >&2
+        exit 1
+    }
+}
+
+timed "windows build" build_windows
 timed "windows files" stage_windows_files
 timed "windows zip" make_windows_zip
 timed "windows installer" make_windows_installer
