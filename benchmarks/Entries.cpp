@@ -2,6 +2,7 @@
 
 #include "CDSP.h"
 #include "Floor.h"
+#include "Hosting.h"
 #include "PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,10 +15,7 @@ namespace olvarbench
 {
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr float mainAmount = 0.75f;      // all five bands running
-constexpr float mainAlternate = 0.751f;  // the other value when the main amount moves every block
-constexpr float balance = 0.5f;
+constexpr float mainAlternate = 0.751f; // the other value when the main amount moves every block
 
 const char* precisionName (bool isDouble) { return isDouble ? "double" : "single"; }
 const char* controlsName (bool changing) { return changing ? "main changes every block" : "steady"; }
@@ -27,56 +25,19 @@ void olvarCoefficients (SectionCoefficients (&out)[CDSP::numBands])
 {
     CDSP engine;
     double l = 0.0, r = 0.0;
-    engine.DoProcess (0.0, 0.0, &l, &r, sampleRate, mainAmount, balance, false, false);
+    engine.DoProcess (0.0, 0.0, &l, &r, sampleRate, boostAmount, balance, false, false);
 
     for (int s = 0; s < CDSP::numBands; ++s)
         out[s] = { engine.b0[0][s], engine.b1[0][s], engine.b2[0][s], engine.a1[0][s], engine.a2[0][s] };
 }
 
-juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& idOrName)
-{
-    for (auto* parameter : processor.getParameters())
-    {
-        if (auto* hosted = dynamic_cast<juce::AudioPluginInstance::HostedParameter*> (parameter))
-            if (hosted->getParameterID() == idOrName || hosted->getParameterID() == "sym:" + idOrName)
-                return parameter;
-
-        if (parameter->getName (100) == idOrName)
-            return parameter;
-    }
-
-    return nullptr;
-}
-
-// Olvar's parameters are 0..1, so the normalised value is the value.
-struct OlvarControls
-{
-    juce::AudioProcessorParameter* enable = nullptr;
-    juce::AudioProcessorParameter* main = nullptr;
-    juce::AudioProcessorParameter* pitch = nullptr;
-
-    bool valid() const { return enable != nullptr && main != nullptr && pitch != nullptr; }
-
-    void setSteady() const
-    {
-        enable->setValue (1.0f);
-        main->setValue (mainAmount);
-        pitch->setValue (balance);
-    }
-
-    void beforeBlock (bool changing, long blockIndex) const
-    {
-        if (changing)
-            main->setValue ((blockIndex & 1) != 0 ? mainAlternate : mainAmount);
-    }
-};
-
 // Times processBlock on a prepared processor, which the loop keeps alive.
 template <typename Sample>
 std::unique_ptr<TimedLoop> processorLoop (std::shared_ptr<juce::AudioProcessor> processor, int blockSize,
-                                          const EntryOptions& options, std::function<void (long)> beforeBlock)
+                                          const EntryOptions& options, TestSignal signal,
+                                          std::function<void (long)> beforeBlock)
 {
-    return makeBlockLoop<Sample> (blockSize, options.timing.framesPerRun,
+    return makeBlockLoop<Sample> (blockSize, options.timing.framesPerRun, signal,
         [processor, beforeBlock, buffer = juce::AudioBuffer<Sample>(), midi = juce::MidiBuffer()]
         (Sample* left, Sample* right, int n, long block) mutable
         {
@@ -87,18 +48,6 @@ std::unique_ptr<TimedLoop> processorLoop (std::shared_ptr<juce::AudioProcessor> 
             buffer.setDataToReferTo (channels, 2, n);
             processor->processBlock (buffer, midi);
         });
-}
-
-void prepareStereo (juce::AudioProcessor& processor, int blockSize, bool isDouble)
-{
-    juce::AudioProcessor::BusesLayout stereo;
-    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
-    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
-    processor.setBusesLayout (stereo);
-    processor.setProcessingPrecision (isDouble ? juce::AudioProcessor::doublePrecision
-                                               : juce::AudioProcessor::singlePrecision);
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
 }
 
 Row olvarRow (const char* path, bool isDouble, int blockSize, bool changing)
@@ -114,11 +63,10 @@ Row olvarRow (const char* path, bool isDouble, int blockSize, bool changing)
 }
 
 std::unique_ptr<TimedLoop> olvarLoop (std::shared_ptr<juce::AudioProcessor> processor, Row& row, const EntryOptions& options,
-                                      bool isDouble, bool changing)
+                                      bool isDouble, bool changing, TestSignal signal = TestSignal::music)
 {
     prepareStereo (*processor, row.blockSize, isDouble);
-    const OlvarControls controls { findParameter (*processor, "Enable"), findParameter (*processor, "Level"),
-                                   findParameter (*processor, "Pitch") };
+    const OlvarControls controls (*processor);
 
     if (! controls.valid())
     {
@@ -126,110 +74,24 @@ std::unique_ptr<TimedLoop> olvarLoop (std::shared_ptr<juce::AudioProcessor> proc
         return nullptr;
     }
 
-    controls.setSteady();
-    auto beforeBlock = [controls, changing] (long block) { controls.beforeBlock (changing, block); };
-
-    return isDouble ? processorLoop<double> (std::move (processor), row.blockSize, options, beforeBlock)
-                    : processorLoop<float> (std::move (processor), row.blockSize, options, beforeBlock);
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (juce::AudioPluginFormat& format, const juce::String& identifier,
-                                                       int blockSize, juce::String& error)
-{
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, identifier);
-
-    if (found.isEmpty())
+    controls.set (boostAmount);
+    auto beforeBlock = [controls, changing] (long block)
     {
-        error = "not found: " + identifier;
-        return nullptr;
-    }
-
-    auto instance = format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
-
-    if (instance == nullptr && error.isEmpty())
-        error = "could not be instantiated";
-
-    return instance;
-}
-
-//==============================================================================
-// Peers, hosted as LV2. Each setting is given as the text the host would type, so enumerated
-// ports take their labels and the others their plain values. JUCE names the ports "sym:<symbol>";
-// their enable ports stay at their default (on), since JUCE presents them as a bypass switch.
-struct PeerSetting
-{
-    const char* port;
-    const char* text;
-};
-
-struct Peer
-{
-    const char* entry;
-    const char* uri;
-    std::vector<PeerSetting> settings;
-    const char* note;
-};
-
-// Q of a peaking band as a bandwidth in octaves: 2/ln2 * asinh (1 / 2Q).
-std::vector<Peer> peers()
-{
-    return {
-        { "x42 fil4 (stereo)", "http://gareus.org/oss/lv2/fil4#stereo",
-          { { "HighPass", "0" }, { "LowPass", "0" }, { "HSsec", "0" },
-            { "LSsec", "1" }, { "LSfreq", "25" }, { "LSgain", "-4" },
-            { "sec1", "1" }, { "freq1", "68" }, { "q1", "0.1556" }, { "gain1", "2.5" },
-            { "sec2", "1" }, { "freq2", "128" }, { "q2", "1.7403" }, { "gain2", "3" },
-            { "sec3", "1" }, { "freq3", "6000" }, { "q3", "0.3673" }, { "gain3", "1.5" },
-            { "sec4", "1" }, { "freq4", "8000" }, { "q4", "1.7403" }, { "gain4", "3" } },
-          "low shelf 25 Hz -4 dB; peaks 68 Hz +2.5, 128 Hz +3, 6 kHz +1.5, 8 kHz +3 dB; high shelf, high/low pass off" },
-        { "LSP para_equalizer_x16_stereo", "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo",
-          { { "mode", "IIR" }, { "fft", "Off" },
-            { "ft_0", "Lo-shelf" }, { "fm_0", "RLC (BT)" }, { "f_0", "20" }, { "g_0", "0.630957" }, { "q_0", "0.7071" },
-            { "ft_1", "Bell" }, { "fm_1", "RLC (BT)" }, { "f_1", "128" }, { "g_1", "1.412538" }, { "q_1", "0.7794" },
-            { "ft_2", "Bell" }, { "fm_2", "RLC (BT)" }, { "f_2", "8000" }, { "g_2", "1.412538" }, { "q_2", "0.7794" },
-            { "ft_3", "Bell" }, { "fm_3", "RLC (BT)" }, { "f_3", "68" }, { "g_3", "1.333521" }, { "q_3", "9.2723" },
-            { "ft_4", "Bell" }, { "fm_4", "RLC (BT)" }, { "f_4", "6000" }, { "g_4", "1.188502" }, { "q_4", "3.9239" } },
-          "IIR mode, 5 of 16 bands: shelf 20 Hz -4 dB; bells 128 Hz +3, 8 kHz +3, 68 Hz +2.5, 6 kHz +1.5 dB; FFT analysis off" },
+        if (changing)
+            controls.main->setValue ((block & 1) != 0 ? mainAlternate : boostAmount);
     };
+
+    return isDouble ? processorLoop<double> (std::move (processor), row.blockSize, options, signal, beforeBlock)
+                    : processorLoop<float> (std::move (processor), row.blockSize, options, signal, beforeBlock);
 }
 
 std::unique_ptr<TimedLoop> peerLoop (juce::LV2PluginFormat& format, const Peer& peer, Row& row, const EntryOptions& options,
                                      std::ostream& log)
 {
-    juce::String error;
-    std::shared_ptr<juce::AudioPluginInstance> instance = loadPlugin (format, peer.uri, row.blockSize, error);
+    std::shared_ptr<juce::AudioPluginInstance> instance = loadPeer (format, peer, row.blockSize, row.note);
 
     if (instance == nullptr)
-    {
-        row.note = ("JUCE's LV2 host cannot load it: " + error).toStdString();
         return nullptr;
-    }
-
-    prepareStereo (*instance, row.blockSize, false);
-    juce::StringArray missing;
-
-    for (const auto& setting : peer.settings)
-    {
-        if (auto* parameter = findParameter (*instance, setting.port))
-            parameter->setValue (parameter->getValueForText (setting.text));
-        else
-            missing.add (setting.port);
-    }
-
-    if (! missing.isEmpty())
-    {
-        juce::StringArray offered;
-
-        for (auto* parameter : instance->getParameters())
-            if (auto* hosted = dynamic_cast<juce::AudioPluginInstance::HostedParameter*> (parameter))
-                offered.add (hosted->getParameterID() + " (" + parameter->getName (40) + ")");
-
-        row.note = ("ports not found: " + missing.joinIntoString (", ") + "; it offers " + offered.joinIntoString (", ")).toStdString();
-        return nullptr;
-    }
-
-    row.note = peer.note;
 
     // What the plug-in reports back, so a setting it refused shows in the log.
     if (row.blockSize == options.blockSizes.front())
@@ -243,7 +105,7 @@ std::unique_ptr<TimedLoop> peerLoop (juce::LV2PluginFormat& format, const Peer& 
         log << "\n";
     }
 
-    return processorLoop<float> (std::move (instance), row.blockSize, options, {});
+    return processorLoop<float> (std::move (instance), row.blockSize, options, TestSignal::music, {});
 }
 
 //==============================================================================
@@ -319,6 +181,19 @@ std::vector<Row> runAllEntries (const EntryOptions& options, std::ostream& log)
                 add (std::move (row), std::move (loop));
             }
 
+    // Olvar in process on an impulse dying away into near-silence: tails through the flush level,
+    // in blocks that are never silent, against the steady rows above.
+    for (const auto isDouble : { true, false })
+        for (const auto blockSize : options.blockSizes)
+        {
+            auto row = olvarRow ("in process", isDouble, blockSize, false);
+            row.entry = "Olvar, impulse into quiet";
+            row.note = "main 0.75: an impulse each run, then noise at -150 dBFS (never a silent block)";
+            auto loop = olvarLoop (std::make_shared<OlvarAudioProcessor>(), row, options, isDouble, false,
+                                   TestSignal::impulseIntoNearSilence);
+            add (std::move (row), std::move (loop));
+        }
+
     // Olvar through its VST3 bundle, loaded as a JUCE host loads it.
     for (const auto isDouble : { true, false })
         for (const auto blockSize : options.blockSizes)
@@ -355,7 +230,7 @@ std::vector<Row> runAllEntries (const EntryOptions& options, std::ostream& log)
             row.blockSize = blockSize;
             row.controls = "steady";
             row.note = note;
-            add (std::move (row), makeBlockLoop<double> (blockSize, options.timing.framesPerRun,
+            add (std::move (row), makeBlockLoop<double> (blockSize, options.timing.framesPerRun, TestSignal::music,
                                                           [cascade = makeCascade()] (double* l, double* r, int n, long)
                                                           {
                                                               cascade->process (l, r, n);
@@ -369,7 +244,7 @@ std::vector<Row> runAllEntries (const EntryOptions& options, std::ostream& log)
                 "same 5 sections and coefficients; one filter per channel and band");
 
     // Peers.
-    for (const auto& peer : peers())
+    for (const auto& peer : peers (boostAmount))
         for (const auto blockSize : options.blockSizes)
         {
             Row row;

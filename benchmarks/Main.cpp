@@ -1,9 +1,10 @@
 // olvar-benchmark: the cost per stereo frame of Olvar's processBlock next to a hand-written
-// floor, JUCE's IIR cascade and peer equalisers, as a table and a CSV file; with --memory,
-// resident memory per instance instead.
+// floor, JUCE's IIR cascade and peer equalisers, as a table and a CSV file, and the noise each
+// adds to a quiet floor; with --memory, resident memory per instance instead.
 
 #include "Entries.h"
 #include "Memory.h"
+#include "SelfNoise.h"
 #include "ProcessEnvironment.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -148,6 +149,7 @@ int main (int argc, char** argv)
               << " rounds of " << options.timing.framesPerRun << " frames per entry after " << options.timing.warmUpRounds
               << " warm-up rounds, 48 kHz\n";
     const auto rows = olvarbench::runAllEntries (options, std::cout);
+    const auto selfNoise = olvarbench::measureSelfNoise (options.vst3Bundle, std::cout);
 
     std::ostringstream table;
     table << "\n" << std::left << std::setw (32) << "entry" << std::setw (11) << "path" << std::setw (8) << "prec"
@@ -196,6 +198,8 @@ int main (int argc, char** argv)
              " the entry's time / the time of Olvar in process, double precision, same block size and controls"
              " (steady for entries without a control mode), measured in the same round; spread = its lower and"
              " upper quartiles.\n";
-    std::cout << table.str() << "CSV: " << csvPath << "\n";
+    std::cout << table.str();
+    olvarbench::printSelfNoise (selfNoise, std::cout);
+    std::cout << "CSV: " << csvPath << "\n";
     return csv.good() ? 0 : 1;
 }

@@ -8,27 +8,40 @@
 
 namespace olvarbench
 {
-const std::vector<double>& testSignal (int channel, int numFrames)
+const std::vector<double>& testSignal (TestSignal kind, int channel, int numFrames)
 {
-    static std::vector<double> channels[2];
-    auto& signal = channels[channel & 1];
+    static std::vector<double> channels[2][2];
+    auto& signal = channels[kind == TestSignal::music ? 0 : 1][channel & 1];
 
-    if ((int) signal.size() != numFrames)
+    if ((int) signal.size() == numFrames)
+        return signal;
+
+    std::mt19937 random (channel == 0 ? 11u : 23u);
+    std::uniform_real_distribution<double> white (-1.0, 1.0);
+    signal.assign ((size_t) numFrames, 0.0);
+
+    if (kind == TestSignal::impulseIntoNearSilence)
     {
-        std::mt19937 random (channel == 0 ? 11u : 23u);
-        std::uniform_real_distribution<double> white (-1.0, 1.0);
-        signal.assign ((size_t) numFrames, 0.0);
-        double pink = 0.0;
-        const double twoPi = 6.283185307179586;
+        // Uniform noise of this width has an rms of -150 dBFS.
+        const double width = 3.1622776601683795e-8 * 1.7320508075688772;
 
-        for (int i = 0; i < numFrames; ++i)
-        {
-            pink = 0.97 * pink + 0.03 * white (random);
-            const double t = i / 48000.0;
-            signal[(size_t) i] = 0.25 * std::sin (twoPi * (55.0 + 5.0 * channel) * t)
-                               + 0.1 * std::sin (twoPi * 6500.0 * t)
-                               + 0.8 * pink + 0.05 * white (random);
-        }
+        for (auto& sample : signal)
+            sample = width * white (random);
+
+        signal[0] = channel == 0 ? 0.5 : -0.5;
+        return signal;
+    }
+
+    double pink = 0.0;
+    const double twoPi = 6.283185307179586;
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        pink = 0.97 * pink + 0.03 * white (random);
+        const double t = i / 48000.0;
+        signal[(size_t) i] = 0.25 * std::sin (twoPi * (55.0 + 5.0 * channel) * t)
+                           + 0.1 * std::sin (twoPi * 6500.0 * t)
+                           + 0.8 * pink + 0.05 * white (random);
     }
 
     return signal;
@@ -40,15 +53,15 @@ template <typename Sample>
 class BlockLoop final : public TimedLoop
 {
 public:
-    BlockLoop (int blockSizeToUse, int framesPerRun, BlockProcess<Sample> processToUse)
+    BlockLoop (int blockSizeToUse, int framesPerRun, TestSignal signal, BlockProcess<Sample> processToUse)
         : blockSize (blockSizeToUse),
           numFrames (framesPerRun - framesPerRun % blockSizeToUse),
           process (std::move (processToUse))
     {
         for (int channel = 0; channel < 2; ++channel)
         {
-            const auto& signal = testSignal (channel, numFrames);
-            source[channel].assign (signal.begin(), signal.end());
+            const auto& samples = testSignal (signal, channel, numFrames);
+            source[channel].assign (samples.begin(), samples.end());
             work[channel].resize ((size_t) numFrames);
         }
     }
@@ -78,13 +91,13 @@ private:
 } // namespace
 
 template <typename Sample>
-std::unique_ptr<TimedLoop> makeBlockLoop (int blockSize, int framesPerRun, BlockProcess<Sample> process)
+std::unique_ptr<TimedLoop> makeBlockLoop (int blockSize, int framesPerRun, TestSignal signal, BlockProcess<Sample> process)
 {
-    return std::make_unique<BlockLoop<Sample>> (blockSize, framesPerRun, std::move (process));
+    return std::make_unique<BlockLoop<Sample>> (blockSize, framesPerRun, signal, std::move (process));
 }
 
-template std::unique_ptr<TimedLoop> makeBlockLoop<float> (int, int, BlockProcess<float>);
-template std::unique_ptr<TimedLoop> makeBlockLoop<double> (int, int, BlockProcess<double>);
+template std::unique_ptr<TimedLoop> makeBlockLoop<float> (int, int, TestSignal, BlockProcess<float>);
+template std::unique_ptr<TimedLoop> makeBlockLoop<double> (int, int, TestSignal, BlockProcess<double>);
 
 std::vector<std::vector<double>> timeInRounds (const std::vector<TimedLoop*>& loops, const TimingOptions& options)
 {

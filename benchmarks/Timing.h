@@ -26,11 +26,19 @@ public:
     virtual double timeOneRun() = 0;
 };
 
+// What the timed loops process: music-like material, or an impulse at the start of each run
+// followed by noise at -150 dBFS (a tail dying away in blocks that are never silent).
+enum class TestSignal
+{
+    music,
+    impulseIntoNearSilence
+};
+
 template <typename Sample>
 using BlockProcess = std::function<void (Sample* left, Sample* right, int numFrames, long blockIndex)>;
 
 template <typename Sample>
-std::unique_ptr<TimedLoop> makeBlockLoop (int blockSize, int framesPerRun, BlockProcess<Sample> process);
+std::unique_ptr<TimedLoop> makeBlockLoop (int blockSize, int framesPerRun, TestSignal signal, BlockProcess<Sample> process);
 
 // Times the loops in interleaved rounds: each round runs every loop once, in an order shuffled
 // anew for each round, so a busy moment of the machine falls on one round of every entry rather
@@ -41,6 +49,6 @@ std::vector<std::vector<double>> timeInRounds (const std::vector<TimedLoop*>& lo
 // The value at fraction q (0..1) of the way through the sorted values, interpolated.
 double quantile (std::vector<double> values, double q);
 
-// The shared test material: pink-ish noise plus a few partials, peaking near 0.5.
-const std::vector<double>& testSignal (int channel, int numFrames);
+// The shared test material of each kind; music: pink-ish noise plus a few partials, peaking near 0.5.
+const std::vector<double>& testSignal (TestSignal signal, int channel, int numFrames);
 } // namespace olvarbench

@@ -426,20 +426,15 @@ double CDSP::runCascade (int c, double x, const double (&gains)[numBands]) noexc
 
         x = cleaned (x);
 
-        double y = (b2[c][s] * x2[c][s] + (b0[c][s] * x + b1[c][s] * x1[c][s]))
-                   - a1[c][s] * y1[c][s] - a2[c][s] * y2[c][s] + bandDesign::sectionBias;
-
-        const double ay = std::fabs (y);
-
-        if (! (ay >= bandDesign::flushLevel && ay <= DBL_MAX))
-            y = 0.0;
+        const double y = cleaned ((b2[c][s] * x2[c][s] + (b0[c][s] * x + b1[c][s] * x1[c][s]))
+                                  - a1[c][s] * y1[c][s] - a2[c][s] * y2[c][s] + bandDesign::sectionBias);
 
         x2[c][s] = cleaned (x1[c][s]);
         y2[c][s] = cleaned (y1[c][s]);
         x1[c][s] = x;
         y1[c][s] = y;
 
-        x = y;
+        x = std::fabs (y) >= bandDesign::flushLevel ? y : 0.0;
     }
 
     return x;

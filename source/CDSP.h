@@ -40,7 +40,9 @@ namespace bandDesign
 
     // Added to every section output: the float nearest 1e-20, keeps recursions off denormals.
     inline constexpr double sectionBias = 9.999999682655225e-21;
-    // Section outputs smaller than this are stored and passed on as exact zero.
+    // Section outputs smaller than this are passed on as exact zero, so tails end and digital
+    // silence comes out as zeros. The section's own memory keeps the exact value: a dead band
+    // inside the recursion would let a resonant band sustain a limit cycle in quiet passages.
     inline constexpr double flushLevel = 1e-8;
 
     // A single-precision design that misses its target gain by more than this is redone in double.
@@ -350,11 +352,10 @@ void CDSP::runSteady (const SteadyPlan& plan, Sample* left, Sample* right, int n
         Pair& olderX = oddFrame ? sx1[k] : sx2[k];
         Pair& newerY = oddFrame ? sy2[k] : sy1[k];
         Pair& olderY = oddFrame ? sy1[k] : sy2[k];
-        Pair y = (cb2[k] * olderX + (cb0[k] * x + cb1[k] * newerX)) - ca1[k] * newerY - ca2[k] * olderY + bias;
-        y = keepInRange (y, flushLevel);
+        const Pair y = (cb2[k] * olderX + (cb0[k] * x + cb1[k] * newerX)) - ca1[k] * newerY - ca2[k] * olderY + bias;
         olderX = x;
-        olderY = y;
-        return y;
+        olderY = keepInRange (y, smallestNormal);
+        return keepInRange (y, flushLevel);
     };
 
     if constexpr (numActive == 0)

@@ -328,7 +328,7 @@ namespace
 
     class OutputFlush : public ::testing::TestWithParam<FlushCase> {};
 
-    TEST_P (OutputFlush, TinySectionOutputsBecomeExactZero)
+    TEST_P (OutputFlush, TinySectionOutputsArePassedOnAsExactZeroAndKeptExactly)
     {
         const FlushCase& c = GetParam();
         CDSP dsp;
@@ -341,16 +341,15 @@ namespace
         dsp.DoProcess (x, 0.0, &l, &r, fs48k, 1.0, 0.5, false, false);
 
         EXPECT_EQ (dsp.x1[0][band20Hz], x);
+        EXPECT_EQ (dsp.y1[0][band20Hz], c.sectionOutput) << c.label << ": the section's own memory is exact";
 
         if (c.flushed)
         {
-            EXPECT_TRUE (sameBits (dsp.y1[0][band20Hz], 0.0)) << c.label;
             EXPECT_TRUE (sameBits (dsp.x1[0][band128Hz], 0.0)) << c.label;
             EXPECT_TRUE (sameBits (l, 0.0)) << c.label << ": later sections only add the bias, which is flushed too";
         }
         else
         {
-            EXPECT_EQ (dsp.y1[0][band20Hz], c.sectionOutput) << c.label;
             EXPECT_EQ (dsp.x1[0][band128Hz], c.sectionOutput) << c.label << ": passed on to the next section";
         }
     }
@@ -703,16 +702,15 @@ namespace
         {
             double b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
 
+            // The section remembers its exact output and passes on zero below the flush level.
             double run (double x)
             {
-                double y = (b2 * x2 + (b0 * x + b1 * x1)) - a1 * y1 - a2 * y2 + 9.999999682655225e-21;
-                if (std::fabs (y) < 1.0e-8)
-                    y = 0.0;
+                const double y = (b2 * x2 + (b0 * x + b1 * x1)) - a1 * y1 - a2 * y2 + 9.999999682655225e-21;
                 x2 = x1;
                 y2 = y1;
                 x1 = x;
                 y1 = y;
-                return y;
+                return std::fabs (y) < 1.0e-8 ? 0.0 : y;
             }
         };
 

@@ -92,7 +92,10 @@ namespace
                             { 0x1.f5dd4929aac06p-1, -0x1.2c7f964940d0dp+0, 0x1.9dd4e6795ac7cp-1, -0x1.2c7f964940d0dp+0, 0x1.93b22fa305882p-1 } },
                           { 0x1.a4de2f140c474p-1, -0x1.7d28f94e8b06p-4, 0x1.1cbacc4a6726p-3,
                             0x1.4376df8e9e6a8p-4, 0x1.1bf1f22b709eep-5, 0x1.2e26e958926p-7 },
-                          0x1.f03473b80a326p-14, -0x1.f03473b87f01p-15 },
+                          // The 128 Hz band's output passes below the flush level at sample 854; the
+                          // band remembers it exactly (it is only passed on as zero), which moves
+                          // sample 999 from 0x1.f03473b80a326p-14 and -0x1.f03473b87f01p-15.
+                          0x1.f025d6ec424afp-14, -0x1.f025d6ec1f285p-15 },
             PinnedCase { 96000.0, 0.1, 0.3,
                           { { 0x1.ffc9f8f1530aap-1, -0x1.ff50b3bffa6bcp+0, 0x1.fed7a7f99451dp-1, -0x1.ff50a4e4b06e5p+0, 0x1.fea1bfa2c6e8ep-1 },
                             { 0x1.fdfd0ee0983fcp-1, -0x1.fb3e8fb4d5dp+0, 0x1.f8892db58c233p-1, -0x1.fb3e8fb4d5dp+0, 0x1.f6863cece491cp-1 },

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <mutex>
 #include <random>
 
@@ -61,14 +62,20 @@ protected:
     juce::MidiBuffer midi;
 };
 
-bool stateIsClear (const CDSP& dsp, int channel)
+// Every state value of the channel is at most `level` in magnitude (0: exactly zero).
+bool stateIsBelow (const CDSP& dsp, int channel, double level)
 {
     for (int band = 0; band < CDSP::numBands; ++band)
-        if (dsp.x1[channel][band] != 0.0 || dsp.x2[channel][band] != 0.0
-            || dsp.y1[channel][band] != 0.0 || dsp.y2[channel][band] != 0.0)
-            return false;
+        for (const auto value : { dsp.x1[channel][band], dsp.x2[channel][band], dsp.y1[channel][band], dsp.y2[channel][band] })
+            if (std::abs (value) > level)
+                return false;
 
     return true;
+}
+
+bool stateIsClear (const CDSP& dsp, int channel)
+{
+    return stateIsBelow (dsp, channel, 0.0);
 }
 } // namespace
 
@@ -204,8 +211,9 @@ TEST_F (BlockProcessingTest, ASilentBlockClearsTheFilterStateOnce)
     quiet.setSample (0, 3, 9.0e-9); // below the silence level, still "silent"
     process (quiet);
 
+    // Cleared after the first frame; the rest of the block leaves only the sections' bias behind.
     EXPECT_TRUE (processor.dsp->silenceCleared);
-    EXPECT_TRUE (stateIsClear (*processor.dsp, 1));
+    EXPECT_TRUE (stateIsBelow (*processor.dsp, 1, 1.0e-15));
 
     quiet.setSample (1, 10, 2.0e-8); // above it: the next block re-arms the clearing
     process (quiet);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -623,6 +624,75 @@ INSTANTIATE_TEST_SUITE_P (
                        FormatCase { "Flac24Stereo", ".flac", 24, false, 2, 48000.0 },
                        FormatCase { "Flac24Mono", ".flac", 24, false, 1, 88200.0 }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+//==============================================================================
+namespace
+{
+struct BandGainCase
+{
+    double sampleRate;
+    const char* readout;
+    const char* pitch;
+};
+
+void PrintTo (const BandGainCase& c, std::ostream* os) { *os << c.sampleRate << " Hz, readout " << c.readout << ", pitch " << c.pitch; }
+
+// A steady tone's amplitude over the last second of a channel, by its Fourier sum there (every
+// band frequency makes whole cycles in a second, so the other tones drop out).
+double lastSecondAmplitude (const Audio& audio, double frequency)
+{
+    const auto length = (size_t) audio.sampleRate;
+    const auto start = (size_t) audio.length() - length;
+    std::complex<double> sum;
+
+    for (size_t i = 0; i < length; ++i)
+        sum += (double) audio.sampleAsFloat (0, start + i)
+             * std::polar (1.0, -juce::MathConstants<double>::twoPi * frequency * (double) i / audio.sampleRate);
+
+    return 2.0 * std::abs (sum) / (double) length;
+}
+} // namespace
+
+class RenderToolBandGains : public RenderTool, public ::testing::WithParamInterface<BandGainCase>
+{
+};
+
+// The printed gains are what a steady tone at each band frequency gets through the plug-in.
+TEST_P (RenderToolBandGains, TableAgreesWithSteadyTonesThroughThePlugIn)
+{
+    const auto& c = GetParam();
+    std::vector<std::pair<double, double>> tones;
+    for (const auto frequency : { 20.0, 68.0, 128.0, 6000.0, 8000.0 })
+        tones.push_back ({ frequency, -30.0 });
+
+    const auto input = makeTones (32, true, 1, c.sampleRate, { { 2.5, tones } });
+    writeAudio (file ("tones.wav"), input);
+
+    const auto result = render ({ "--readout", c.readout, "--pitch", c.pitch, "tones.wav" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    const auto output = readAudio (file ("tones-olvar.wav"));
+    ASSERT_TRUE (output.has_value());
+
+    const auto lines = gainLines (result.out);
+    ASSERT_EQ (lines.size(), 5) << result.out;
+
+    for (const auto& line : lines)
+    {
+        const auto parts = words (line);
+        ASSERT_EQ (parts.size(), 4) << line;
+        const auto frequency = parts[0].getDoubleValue();
+        const auto measured = 20.0 * std::log10 (lastSecondAmplitude (*output, frequency) / lastSecondAmplitude (input, frequency));
+        EXPECT_NEAR (parts[2].getDoubleValue(), measured, 0.05) << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Rates, RenderToolBandGains,
+    ::testing::Values (BandGainCase { 44100.0, "+100", "0.5" }, BandGainCase { 44100.0, "-50", "0.5" },
+                       BandGainCase { 48000.0, "+50", "0.5" }, BandGainCase { 48000.0, "-100", "0.3" },
+                       BandGainCase { 96000.0, "+100", "0.7" }, BandGainCase { 96000.0, "-50", "0.5" },
+                       BandGainCase { 192000.0, "+100", "0.5" }, BandGainCase { 192000.0, "-100", "0.5" },
+                       BandGainCase { 384000.0, "+100", "0.5" }, BandGainCase { 384000.0, "-50", "0.5" }));
 
 //==============================================================================
 TEST_F (RenderTool, SingleAndDoublePrecisionAgree)

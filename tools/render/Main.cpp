@@ -349,8 +349,7 @@ template <typename Sample>
 std::vector<float> measureImpulseResponse (juce::AudioPluginFormat& format, const juce::PluginDescription& description,
                                            const Settings& settings, double sampleRate, int channels)
 {
-    const auto order = juce::jlimit (16, 19, (int) std::ceil (std::log2 (sampleRate)));
-    const auto size = 1 << order;
+    const auto size = impulseResponseLength (sampleRate);
 
     const auto instance = createPrepared (format, description, settings, sampleRate, size, channels,
                                           std::is_same_v<Sample, double>);
@@ -760,7 +759,7 @@ Outcome renderOne (const Host& host, const Options& options, const juce::File& i
         report << hertzText (frequency).paddedLeft (' ', 8) << " Hz  ";
 
         if (frequency <= response.getNyquist())
-            report << juce::String::formatted ("%+7.2f dB\n", std::round (response.gainDbAt (frequency) * 100.0) / 100.0 + 0.0);
+            report << juce::String::formatted ("%+7.2f dB\n", std::round (response.exactGainDbAt (frequency) * 100.0) / 100.0 + 0.0);
         else
             report << "    n/a (above half the sample rate)\n";
     }

@@ -4,12 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace olvar::render
 {
 
-MagnitudeResponse::MagnitudeResponse (const std::vector<float>& impulseResponse, double rate)
-    : sampleRate (rate)
+int impulseResponseLength (double sampleRate)
+{
+    return 1 << juce::jlimit (16, 19, (int) std::ceil (std::log2 (sampleRate)));
+}
+
+MagnitudeResponse::MagnitudeResponse (const std::vector<float>& response, double rate)
+    : impulseResponse (response), sampleRate (rate)
 {
     const auto size = impulseResponse.size();
     const auto order = (int) std::lround (std::log2 ((double) size));
@@ -33,6 +39,18 @@ double MagnitudeResponse::gainDbAt (double frequency) const
     const auto below = std::min ((size_t) position, binDb.size() - 2);
     const auto fraction = position - (double) below;
     return binDb[below] + fraction * (binDb[below + 1] - binDb[below]);
+}
+
+double MagnitudeResponse::exactGainDbAt (double frequency) const
+{
+    // Bins lie 0.7 Hz apart; between them a resonance's peak would be read low.
+    const auto step = -juce::MathConstants<double>::twoPi * frequency / sampleRate;
+    std::complex<double> sum;
+
+    for (size_t n = 0; n < impulseResponse.size(); ++n)
+        sum += (double) impulseResponse[n] * std::polar (1.0, step * (double) n);
+
+    return 20.0 * std::log10 (std::max (std::abs (sum), 1.0e-12));
 }
 
 namespace

@@ -11,6 +11,10 @@ namespace olvar::render
 // The frequencies the plug-in's bands are built around, marked on the plot and tabulated.
 constexpr std::array<double, 5> bandFrequencies { 20.0, 68.0, 128.0, 6000.0, 8000.0 };
 
+// The impulse response's length at a sample rate: the power of two of at least a second, within
+// 2^16 to 2^19 samples; every tail has died away within it.
+int impulseResponseLength (double sampleRate);
+
 // Magnitude response, from an impulse response whose length is a power of two.
 class MagnitudeResponse
 {
@@ -19,10 +23,14 @@ public:
 
     double getNyquist() const { return sampleRate / 2.0; }
 
-    // Gain in dB at frequency (0 < frequency <= Nyquist), interpolated between FFT bins.
+    // Gain in dB at frequency (0 < frequency <= Nyquist), interpolated between FFT bins: for drawing.
     double gainDbAt (double frequency) const;
 
+    // Gain in dB at exactly this frequency (the impulse response's Fourier sum there): for the table.
+    double exactGainDbAt (double frequency) const;
+
 private:
+    std::vector<float> impulseResponse;
     double sampleRate, binWidth;
     std::vector<double> binDb;
 };
