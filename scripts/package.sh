@@ -118,7 +118,16 @@ stage_windows_files() {
     cp -r "$artefacts/VST3/Olvar.vst3" "$stage/VST3/"
     cp "$artefacts/Standalone/Olvar.exe" "$windows_build/tools/olvar-render.exe" "$stage/"
     sed "s/@VERSION@/$version/g" packaging/windows/README.txt | windows_text > "$stage/README.txt"
-    windows_text < LICENSE > "$stage/LICENSE.txt"
+    # The licence page shows this file: which version applies first, then the licence itself.
+    {
+        echo "Olvar is free software: you can redistribute it and/or modify it under the terms of the"
+        echo "GNU General Public License as published by the Free Software Foundation, either version 3"
+        echo "of the License, or (at your option) any later version. It contains JUCE and the VST3 SDK,"
+        echo "used under version 3 of the same licence; the licences of the other libraries built into"
+        echo "it are in the folder licenses."
+        echo
+        cat LICENSE
+    } | windows_text > "$stage/LICENSE.txt"
 
     # The licence files' names, and the Debian source packages they come from.
     local name file
