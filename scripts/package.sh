@@ -12,14 +12,13 @@
 # Usage: scripts/package.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-repo=$PWD
 
 scripts/install-deps.sh debhelper help2man nsis zip
 
 version=$(scripts/version.sh)
-dist=$repo/${OLVAR_DIST_DIR:-dist}
-work=$repo/${OLVAR_PACKAGE_BUILD_DIR:-build-package}
-windows_build=$repo/${OLVAR_WINDOWS_BUILD_DIR:-build-windows}
+dist=$(realpath -m "${OLVAR_DIST_DIR:-dist}")
+work=$(realpath -m "${OLVAR_PACKAGE_BUILD_DIR:-build-package}")
+windows_build=$(realpath -m "${OLVAR_WINDOWS_BUILD_DIR:-build-windows}")
 
 # The source is the checkout's tracked files: the last commit, or, with uncommitted changes, a
 # commit of them that git makes without touching the checkout (such files are not a release).
