@@ -2,6 +2,7 @@
 // floor, JUCE's IIR cascade and peer equalisers, as a table and a CSV file, and the noise each
 // adds to a quiet floor; with --memory, resident memory per instance instead.
 
+#include "CommandLine.h"
 #include "Entries.h"
 #include "Memory.h"
 #include "SelfNoise.h"
@@ -9,26 +10,51 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <limits>
+#include <optional>
 #include <sstream>
 
 namespace
 {
-void printUsage()
+juce::String usageText()
 {
-    std::cout <<
-        "usage: olvar-benchmark [options]\n"
-        "  --csv PATH        where the table goes as CSV (default olvar-benchmark.csv)\n"
-        "  --rounds N        timed rounds; each round runs every entry once, in a shuffled order (default 301)\n"
-        "  --warm-up N       untimed rounds first (default 20)\n"
-        "  --seed N          seed of the rounds' shuffled orders (default 1)\n"
-        "  --frames N        frames per run (default 12288)\n"
-        "  --vst3 PATH       the Olvar VST3 bundle (default: the one built with this program)\n"
-        "  --memory          measure resident memory per instance instead\n"
-        "  --instances N     instances for --memory (default 100)\n";
+    return "usage: olvar-benchmark [options]\n"
+           "\n"
+           "Measures the cost per stereo frame of Olvar's processBlock (in process and through the\n"
+           "VST3) next to a hand-written floor, JUCE's IIR cascade and peer equalisers, and prints a\n"
+           "table that is also written as CSV; with --memory, resident memory per instance instead.\n"
+           "\n"
+           "Options:\n"
+           "  --csv PATH        where the table goes as CSV (default olvar-benchmark.csv)\n"
+           "  --rounds N        timed rounds; each round runs every entry once, in a shuffled order (default 301)\n"
+           "  --warm-up N       untimed rounds first (default 20)\n"
+           "  --seed N          seed of the rounds' shuffled orders (default 1)\n"
+           "  --frames N        frames per run (default 12288)\n"
+           "  --plugin PATH     the Olvar VST3 bundle (default: the one built with this program)\n"
+           "  --memory          measure resident memory per instance instead\n"
+           "  --instances N     instances for --memory (default 100)\n"
+           "  -h, --help        show this text\n"
+           "  --version         show the version\n"
+           "Exit status: 0 when done, 1 when the CSV file cannot be written, 2 for a usage error.\n";
+}
+
+// Why the CSV cannot be written there, or nothing; checked before the run, so a long run does
+// not end in a failed write.
+std::optional<juce::String> csvProblem (const juce::File& csv)
+{
+    if (csv.isDirectory())
+        return juce::String ("it is a folder");
+
+    if (! csv.getParentDirectory().isDirectory())
+        return "the folder " + csv.getParentDirectory().getFullPathName() + " does not exist";
+
+    if (! csv.hasWriteAccess())
+        return juce::String ("permission denied");
+
+    return std::nullopt;
 }
 
 std::string csvField (const std::string& text)
@@ -84,56 +110,44 @@ int main (int argc, char** argv)
     // closed loopback port unless the caller chose an endpoint.
     olvar::setEnvironmentVariableIfUnset ("OLVAR_UPDATE_ENDPOINT", "http://127.0.0.1:9/olvar_update.php");
 
+    const ToolCommandLine commandLine ("olvar-benchmark", usageText());
+    const auto args = commandLineArguments (argc, argv);
+
+    if (const auto answered = commandLine.answerHelpOrVersion (args))
+        return *answered;
+
     olvarbench::EntryOptions options;
     options.vst3Bundle = OLVAR_VST3_BUNDLE;
-    std::string csvPath = "olvar-benchmark.csv";
+    auto csvFile = juce::File::getCurrentWorkingDirectory().getChildFile ("olvar-benchmark.csv");
     std::string probeVariant;
     bool memory = false;
     int instances = 100;
 
-    for (int i = 1; i < argc; ++i)
+    try
     {
-        const std::string arg = argv[i];
-        const auto value = [&]() -> std::string
+        ArgumentReader reader (args);
+
+        while (reader.next())
         {
-            if (i + 1 >= argc)
-            {
-                std::cerr << "olvar-benchmark: " << arg << " needs a value\n";
-                std::exit (2);
-            }
+            const auto& option = reader.getOption();
+            const auto count = [&reader] (int minimum) { return (int) reader.wholeNumber (minimum, std::numeric_limits<int>::max()); };
 
-            return argv[++i];
-        };
-        const auto number = [&] (int minimum)
-        {
-            const auto text = value();
-            const auto parsed = std::atoi (text.c_str());
-
-            if (parsed < minimum)
-            {
-                std::cerr << "olvar-benchmark: " << arg << " must be at least " << minimum << "\n";
-                std::exit (2);
-            }
-
-            return parsed;
-        };
-
-        if (arg == "-h" || arg == "--help") { printUsage(); return 0; }
-        else if (arg == "--csv") csvPath = value();
-        else if (arg == "--rounds") options.timing.rounds = number (1);
-        else if (arg == "--warm-up") options.timing.warmUpRounds = number (0);
-        else if (arg == "--seed") options.timing.shuffleSeed = (unsigned) number (0);
-        else if (arg == "--frames") options.timing.framesPerRun = number (512);
-        else if (arg == "--vst3") options.vst3Bundle = value();
-        else if (arg == "--memory") memory = true;
-        else if (arg == "--instances") instances = number (2);
-        else if (arg == "--memory-probe") probeVariant = value();
-        else
-        {
-            std::cerr << "olvar-benchmark: unknown option " << arg << "\n";
-            printUsage();
-            return 2;
+            if (! reader.isOption()) ArgumentReader::fail ("unexpected argument '" + reader.getOperand() + "' (see --help)");
+            else if (option == "--csv") csvFile = juce::File::getCurrentWorkingDirectory().getChildFile (reader.path());
+            else if (option == "--rounds") options.timing.rounds = count (1);
+            else if (option == "--warm-up") options.timing.warmUpRounds = count (0);
+            else if (option == "--seed") options.timing.shuffleSeed = (unsigned) reader.wholeNumber (0, std::numeric_limits<unsigned>::max());
+            else if (option == "--frames") options.timing.framesPerRun = count (512);
+            else if (option == "--plugin") options.vst3Bundle = reader.path().toStdString();
+            else if (option == "--memory") { reader.noValue(); memory = true; }
+            else if (option == "--instances") instances = count (2);
+            else if (option == "--memory-probe") probeVariant = reader.value().toStdString(); // the memory report's own children
+            else reader.unknownOption();
         }
+    }
+    catch (const UsageError& error)
+    {
+        return commandLine.usageError (error.message);
     }
 
     if (! probeVariant.empty())
@@ -142,6 +156,9 @@ int main (int argc, char** argv)
     if (memory)
         return olvarbench::reportMemory (juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString(),
                                          options.vst3Bundle, instances, std::cout);
+
+    if (const auto problem = csvProblem (csvFile))
+        return commandLine.failure ("cannot write " + csvFile.getFullPathName() + ": " + *problem);
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
@@ -157,7 +174,7 @@ int main (int argc, char** argv)
           << std::setw (9) << "min ns" << std::setw (11) << "median ns" << std::setw (10) << "x Olvar" << std::setw (14)
           << "spread" << "  note\n";
 
-    std::ofstream csv (csvPath);
+    std::ofstream csv (csvFile.getFullPathName().toStdString());
     csv << "entry,path,precision,block,controls,min_ns_per_frame,median_ns_per_frame,"
            "ratio_to_olvar_double,ratio_lower_quartile,ratio_upper_quartile,note\n";
 
@@ -200,6 +217,11 @@ int main (int argc, char** argv)
              " upper quartiles.\n";
     std::cout << table.str();
     olvarbench::printSelfNoise (selfNoise, std::cout);
-    std::cout << "CSV: " << csvPath << "\n";
-    return csv.good() ? 0 : 1;
+    csv.close();
+
+    if (! csv)
+        return commandLine.failure ("cannot write " + csvFile.getFullPathName());
+
+    std::cout << "CSV: " << csvFile.getFullPathName() << "\n";
+    return exitStatus::done;
 }

@@ -196,7 +196,7 @@ int reportMemory (const std::string& self, const std::string& bundle, int count,
 
         juce::ChildProcess child;
         juce::StringArray command { juce::String (self), "--memory-probe", variant, "--instances", juce::String (count),
-                                    "--vst3", juce::String (bundle) };
+                                    "--plugin", juce::String (bundle) };
 
         if (! child.start (command, juce::ChildProcess::wantStdOut))
         {

@@ -38,6 +38,7 @@ juce_add_plugin (Olvar
 
 target_sources (Olvar PRIVATE
     source/PluginEditor.cpp
+    source/LanguageTypefaces.cpp
     source/PluginProcessor.cpp
     source/PreferredLanguage.cpp
     source/ProcessEnvironment.cpp
@@ -81,6 +82,13 @@ target_link_libraries (Olvar
         juce::juce_recommended_config_flags
     PUBLIC
         PkgConfig::OLVAR_SYSTEM_CODECS)
+
+# The font rule asks fontconfig which installed faces cover the user's language (JUCE 7.0.5's
+# Linux fonts come through FreeType alone).
+if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    pkg_check_modules (OLVAR_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+    target_link_libraries (Olvar PRIVATE PkgConfig::OLVAR_FONTCONFIG)
+endif()
 
 olvar_enable_warnings (Olvar)
 olvar_embed_editor_images (Olvar)

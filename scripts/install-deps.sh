@@ -11,7 +11,10 @@ packages=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
     libebur128-dev
-    fontconfig-config fonts-dejavu-core
+    fontconfig-config fonts-dejavu-core libfontconfig-dev
+    # Japanese text in a face JUCE 7.0.5 reads on Linux (.ttf or .otf, not .ttc) that also has
+    # Latin letters: IPAGothic.
+    fonts-ipafont-gothic
     libgtest-dev xvfb xauth
     clang-14 libclang-rt-14-dev
     "$@"

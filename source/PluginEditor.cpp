@@ -2,6 +2,7 @@
 
 #include "EditorImages.h"
 #include "FloatTolerance.h"
+#include "LanguageTypefaces.h"
 #include "PreferredLanguage.h"
 
 namespace
@@ -244,10 +245,36 @@ juce::String OlvarAudioProcessorEditor::typefaceForLanguage (const juce::String&
     return {};
 }
 
+juce::String OlvarAudioProcessorEditor::installedTypefaceForLanguage (const juce::String& languageCode,
+                                                                      const juce::StringArray& installedFaces,
+                                                                      const juce::StringArray& coveringFaces)
+{
+    const auto named = typefaceForLanguage (languageCode);
+
+    if (named.isEmpty() || installedFaces.contains (named))
+        return named;
+
+    for (const auto& face : coveringFaces)
+        if (installedFaces.contains (face))
+            return face;
+
+    return {};
+}
+
 // Process-wide, and applied again by every editor.
 void OlvarAudioProcessorEditor::applyDefaultFontRule()
 {
-    if (const auto typeface = typefaceForLanguage (olvar::getPreferredLanguage()); typeface.isNotEmpty())
+    const auto language = olvar::getPreferredLanguage();
+
+    if (typefaceForLanguage (language).isEmpty())
+        return;
+
+    // JUCE draws a whole text in one face: it must have the language and every character the
+    // dialogs show in it, their Latin letters included.
+    const auto typeface = installedTypefaceForLanguage (language, juce::Font::findAllTypefaceNames(),
+                                                        olvar::typefacesDrawing (language, dialogTextsFor (language).all()));
+
+    if (typeface.isNotEmpty())
         juce::Desktop::getInstance().getDefaultLookAndFeel().setDefaultSansSerifTypefaceName (typeface);
 }
 

@@ -91,13 +91,28 @@ public:
     // A control value (0 to 1) on the readout's scale, -100 to 100; the readout shows it truncated.
     static double readoutValueFor (float value);
 
-    // The default sans-serif typeface for a preferred language, or empty to keep JUCE's.
+    // The default sans-serif typeface the font rule names for a preferred language (faces that
+    // come with macOS), or empty to keep JUCE's.
     static juce::String typefaceForLanguage (const juce::String& languageCode);
+
+    // The face the font rule sets: the named face where it is installed, otherwise the first face
+    // JUCE knows of those that cover the language and the dialogs' characters (coveringFaces,
+    // best first), otherwise none, so JUCE's default stays. A face JUCE does not know would draw
+    // no text at all.
+    static juce::String installedTypefaceForLanguage (const juce::String& languageCode,
+                                                      const juce::StringArray& installedFaces,
+                                                      const juce::StringArray& coveringFaces);
 
     struct DialogTexts
     {
         juce::String aboutTitle, aboutMessage, aboutButton;
         juce::String noticeTitle, noticeMessage, noticeYes, noticeNo;
+
+        // Every text the two dialogs show, one after another.
+        juce::String all() const
+        {
+            return aboutTitle + aboutMessage + aboutButton + noticeTitle + noticeMessage + noticeYes + noticeNo;
+        }
     };
 
     // Japanese when the language code starts with "ja", English otherwise.

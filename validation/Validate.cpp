@@ -6,6 +6,8 @@
 #include "PluginProcessor.h"
 
 #include "CommandLine.h"
+#include "Options.h"
+#include "PluginLocation.h"
 #include "IgnoreXErrors.h"
 #include "LoopbackHttpServer.h"
 #include "MessagePump.h"
@@ -24,6 +26,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -34,16 +37,7 @@ namespace
 //==============================================================================
 // Case bookkeeping.
 
-struct Options
-{
-    juce::String plugin;
-    juce::StringArray groups;
-    bool quick = false;
-    bool verbose = false;
-    uint32_t seed = 20240501;
-};
-
-Options options;
+olvar::validate::Options options;
 
 struct Tally
 {
@@ -116,11 +110,10 @@ std::string describe (const Parts&... parts)
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double rate = 48000.0, int block = 512)
 {
     static juce::VST3PluginFormat format;
-    static const auto description = []() -> std::unique_ptr<juce::PluginDescription>
+    static const auto description = []
     {
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, vst3HostingPath (juce::File::getCurrentWorkingDirectory().getChildFile (options.plugin)));
-        return found.size() == 1 ? std::make_unique<juce::PluginDescription> (*found[0]) : nullptr;
+        juce::String error;
+        return describeVst3 (format, options.plugin, error);
     }();
 
     if (description == nullptr)
@@ -363,7 +356,7 @@ void groupProcessing()
 {
     auto instance = loadPlugin();
 
-    if (Case test ("load"); ! test.check (instance != nullptr, "cannot load " + options.plugin.toStdString()))
+    if (Case test ("load"); ! test.check (instance != nullptr, "cannot load " + options.plugin.getFullPathName().toStdString()))
         return;
 
     const std::vector<double> allRates { 8000, 11025, 22050, 44100, 48000, 88200, 96000, 176400, 192000, 384000 };
@@ -1213,40 +1206,38 @@ const std::vector<std::pair<std::string, std::function<void()>>> groups {
     { "realtime", groupRealtime },
 };
 
-int usage()
-{
-    std::cerr << "usage: olvar-validate --plugin PATH [--group NAME]... [--quick] [--seed N] [--verbose]\n"
-                 "groups:";
-    for (const auto& g : groups)
-        std::cerr << " " << g.first;
-    std::cerr << "\n";
-    return 2;
-}
 } // namespace
 
 int main (int argc, char** argv)
 {
+    juce::StringArray groupNames;
+    for (const auto& group : groups)
+        groupNames.add (group.first);
+
+    const ToolCommandLine commandLine ("olvar-validate", olvar::validate::usageText (groupNames));
     const auto args = commandLineArguments (argc, argv);
 
-    for (int i = 0; i < args.size(); ++i)
-    {
-        const auto& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
+    if (const auto answered = commandLine.answerHelpOrVersion (args))
+        return *answered;
 
-        if (arg == "--plugin" && hasValue) options.plugin = args[++i];
-        else if (arg == "--group" && hasValue) options.groups.add (args[++i]);
-        else if (arg == "--seed" && hasValue) options.seed = (uint32_t) std::strtoul (args[++i].toRawUTF8(), nullptr, 10);
-        else if (arg == "--quick") options.quick = true;
-        else if (arg == "--verbose") options.verbose = true;
-        else return usage();
+    std::optional<juce::File> plugin;
+
+    try
+    {
+        plugin = olvar::validate::readArguments (args, groupNames, options);
+    }
+    catch (const UsageError& error)
+    {
+        return commandLine.usageError (error.message);
     }
 
-    if (options.plugin.isEmpty())
-        return usage();
+    if (! plugin.has_value())
+        plugin = findPluginIn (defaultPluginFolders());
 
-    for (const auto& name : options.groups)
-        if (std::none_of (groups.begin(), groups.end(), [&] (const auto& g) { return name == juce::String (g.first); }))
-            return usage();
+    if (! plugin.has_value())
+        return commandLine.failure (pluginNotFoundMessage (defaultPluginFolders()));
+
+    options.plugin = *plugin;
 
     // Every instance's update check goes to a closed loopback port unless a case names its own server.
     const ClosedLoopbackPort closedPort;
@@ -1259,11 +1250,21 @@ int main (int argc, char** argv)
     ignoreXErrors();
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
-    // The host scans the bundle once (which makes an instance of its own) before any case.
-    loadPlugin().reset();
+    // The host scans the bundle once (which makes an instance of its own) before any case; a
+    // plug-in that does not load is one error, not a run of cases that find nothing to test.
+    {
+        juce::VST3PluginFormat format;
+        juce::String error;
+
+        if (describeVst3 (format, options.plugin, error) == nullptr)
+            return commandLine.failure (error);
+
+        if (loadPlugin() == nullptr)
+            return commandLine.failure ("cannot create an instance of the plug-in in " + options.plugin.getFullPathName());
+    }
 
     rng.seed (options.seed);
-    std::cout << "olvar-validate: " << options.plugin << " (seed " << options.seed << (options.quick ? ", quick" : "") << ")\n";
+    std::cout << "olvar-validate: " << options.plugin.getFullPathName() << " (seed " << options.seed << (options.quick ? ", quick" : "") << ")\n";
 
     int passed = 0, failed = 0;
 
@@ -1284,5 +1285,5 @@ int main (int argc, char** argv)
     }
 
     std::cout << passed << " passed, " << failed << " failed\n";
-    return failed == 0 ? 0 : 1;
+    return failed == 0 ? exitStatus::done : exitStatus::failed;
 }

@@ -4,6 +4,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include "ChildProcess.h"
 #include "Loudness.h"
 #include "PluginProcessor.h"
 #include "TestFolder.h"
@@ -16,115 +17,17 @@
 #include <complex>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <optional>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
 const juce::File renderTool (OLVAR_RENDER_TOOL);
 const juce::File pluginBundle (OLVAR_VST3_BUNDLE);
-
-//==============================================================================
-// A child process with its output in files, its folder and environment chosen by the test.
-class Child
-{
-public:
-    Child (const juce::File& program, const juce::StringArray& args, const juce::File& workingFolder,
-           const juce::File& logFolder, const std::map<std::string, std::string>& environment = {})
-        : outFile (logFolder.getNonexistentChildFile ("stdout", ".txt")),
-          errFile (logFolder.getNonexistentChildFile ("stderr", ".txt"))
-    {
-        // Everything the child needs is built before fork: after it, only exec-safe calls.
-        std::vector<std::string> argStrings { program.getFullPathName().toStdString() };
-        for (const auto& arg : args)
-            argStrings.push_back (arg.toStdString());
-
-        std::vector<std::string> envStrings;
-        for (auto** entry = environ; *entry != nullptr; ++entry)
-        {
-            const std::string text (*entry);
-            if (environment.count (text.substr (0, text.find ('='))) == 0)
-                envStrings.push_back (text);
-        }
-        for (const auto& [name, value] : environment)
-            envStrings.push_back (name + "=" + value);
-
-        std::vector<char*> argv, envp;
-        for (auto& text : argStrings)
-            argv.push_back (text.data());
-        for (auto& text : envStrings)
-            envp.push_back (text.data());
-        argv.push_back (nullptr);
-        envp.push_back (nullptr);
-
-        const auto folder = workingFolder.getFullPathName().toStdString();
-        const auto outPath = outFile.getFullPathName().toStdString();
-        const auto errPath = errFile.getFullPathName().toStdString();
-
-        pid = fork();
-
-        if (pid == 0)
-        {
-            const auto in = open ("/dev/null", O_RDONLY);
-            const auto out = open (outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const auto err = open (errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-            if (in < 0 || out < 0 || err < 0 || dup2 (in, 0) < 0 || dup2 (out, 1) < 0 || dup2 (err, 2) < 0
-                || chdir (folder.c_str()) != 0)
-                _exit (126);
-
-            execve (argv[0], argv.data(), envp.data());
-            _exit (127);
-        }
-    }
-
-    ~Child()
-    {
-        if (pid > 0 && ! finished)
-        {
-            kill (pid, SIGKILL);
-            wait();
-        }
-    }
-
-    void sendSignal (int number) const { kill (pid, number); }
-
-    // The exit status, or 128 + the signal that ended it.
-    int wait()
-    {
-        int status = 0;
-
-        while (waitpid (pid, &status, 0) < 0 && errno == EINTR)
-        {
-        }
-
-        finished = true;
-        return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-    }
-
-    juce::String out() const { return outFile.loadFileAsString(); }
-    juce::String err() const { return errFile.loadFileAsString(); }
-
-    pid_t pid = -1;
-
-private:
-    juce::File outFile, errFile;
-    bool finished = false;
-};
-
-struct Result
-{
-    int exitCode;
-    juce::String out, err;
-};
 
 //==============================================================================
 struct Audio
@@ -337,18 +240,16 @@ protected:
     }
 
     // Runs the tool with the built bundle in the test's folder; args come after --plugin.
-    Result render (const juce::StringArray& args, const std::map<std::string, std::string>& environment = {})
+    ChildResult render (const juce::StringArray& args, const std::map<std::string, std::string>& environment = {})
     {
         juce::StringArray all { "--plugin", pluginBundle.getFullPathName() };
         all.addArray (args);
         return run (all, environment);
     }
 
-    Result run (const juce::StringArray& args, const std::map<std::string, std::string>& environment = {})
+    ChildResult run (const juce::StringArray& args, const std::map<std::string, std::string>& environment = {})
     {
-        Child child (renderTool, args, folder, logs, environment);
-        const auto code = child.wait();
-        return { code, child.out(), child.err() };
+        return runChild (renderTool, args, folder, logs, environment);
     }
 
     juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
@@ -799,6 +700,168 @@ TEST_F (RenderTool, ExistingOutputIsReplacedWithoutLeftovers)
     ASSERT_TRUE (rendered.has_value());
     EXPECT_EQ (rendered->length(), 5000);
     EXPECT_TRUE (juce::ImageFileFormat::loadFrom (file ("in-olvar-response.png")).isValid());
+
+    // So is any other file that -o names, as command-line audio tools do.
+    ASSERT_TRUE (file ("notes.wav").replaceWithText ("not an input"));
+    const auto named = render ({ "-o", "notes.wav", "in.wav" });
+    ASSERT_EQ (named.exitCode, 0) << named.err;
+    EXPECT_EQ (named.err, "");
+    ASSERT_TRUE (readAudio (file ("notes.wav")).has_value());
+}
+
+// Inputs of one name and folder but different formats: each output and each plot apart.
+TEST_F (RenderTool, PlotsOfInputsSharingANameAreNamedApart)
+{
+    writeAudio (file ("song.flac"), makeSignal (24, false, 2, 48000.0, 3000, 1));
+    writeAudio (file ("song.aiff"), makeSignal (16, false, 2, 48000.0, 3000, 2));
+    writeAudio (file ("other.wav"), makeSignal (16, false, 1, 48000.0, 3000, 3));
+
+    const auto result = render ({ "song.flac", "song.aiff", "other.wav" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    EXPECT_EQ (namesIn (folder), sorted ({ "song.flac", "song.aiff", "other.wav", "song-olvar.flac", "song-olvar.aiff",
+                                          "other-olvar.wav", "song-olvar-flac-response.png", "song-olvar-aiff-response.png",
+                                          "other-olvar-response.png" }));
+
+    juce::StringArray lines;
+    lines.addLines (result.out);
+    EXPECT_TRUE (lines.contains ("Plot:  " + file ("song-olvar-flac-response.png").getFullPathName())) << result.out;
+    EXPECT_TRUE (lines.contains ("Plot:  " + file ("song-olvar-aiff-response.png").getFullPathName())) << result.out;
+    EXPECT_TRUE (lines.contains ("Plot:  " + file ("other-olvar-response.png").getFullPathName())) << result.out;
+}
+
+//==============================================================================
+// A file whose header promises more audio than the file holds: a warning naming both
+// lengths, and the audio that is there rendered, no padding after it.
+namespace
+{
+// Where the sample data starts in a WAV ("data") or AIFF ("SSND", then offset and block size) file.
+int64_t dataStart (const juce::MemoryBlock& bytes, bool aiff)
+{
+    const juce::String chunk (aiff ? "SSND" : "data");
+    const auto* begin = static_cast<const char*> (bytes.getData());
+    const auto* end = begin + bytes.getSize();
+    const auto* found = std::search (begin, end, chunk.toRawUTF8(), chunk.toRawUTF8() + 4);
+    return found == end ? -1 : (int64_t) (found - begin) + (aiff ? 16 : 8);
+}
+
+class RenderToolCutFiles : public RenderTool, public ::testing::WithParamInterface<const char*>
+{
+};
+} // namespace
+
+TEST_P (RenderToolCutFiles, RenderWhatIsThereWithAWarning)
+{
+    const juce::String extension (GetParam());
+    const auto whole = file ("whole" + extension), cut = file ("cut" + extension);
+    const auto original = makeSignal (16, false, 2, 44100.0, 44100, 8);
+    writeAudio (whole, original);
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (whole.loadFileAsData (bytes));
+    const auto start = dataStart (bytes, extension == ".aiff");
+    ASSERT_GT (start, 0);
+    bytes.setSize ((size_t) start + 4 * 10000 + 3); // 10000 stereo frames and part of one more
+    ASSERT_TRUE (cut.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto result = render ({ cut.getFileName() });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (result.err, "olvar-render: warning: " + cut.getFullPathName() + " holds 10000 samples (0.23 s) of audio, "
+                           "less than the 44100 samples (1.00 s) its header promises (the file was cut short); "
+                           "rendering what is there\n");
+
+    const auto rendered = readAudio (file ("cut-olvar" + extension));
+    ASSERT_TRUE (rendered.has_value());
+    ASSERT_EQ (rendered->length(), 10000);
+
+    for (size_t channel = 0; channel < 2; ++channel)
+        EXPECT_TRUE (std::equal (rendered->channels[channel].begin(), rendered->channels[channel].end(),
+                                 original.channels[channel].begin()))
+            << "channel " << channel;
+
+    // A whole file gives no warning.
+    const auto wholeResult = render ({ whole.getFileName() });
+    ASSERT_EQ (wholeResult.exitCode, 0) << wholeResult.err;
+    EXPECT_EQ (wholeResult.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, RenderToolCutFiles, ::testing::Values (".wav", ".aiff"),
+                          [] (const auto& testInfo) { return std::string (testInfo.param).substr (1); });
+
+//==============================================================================
+// JUCE writes AIFF at 8, 16 and 24 bits: a 32-bit integer AIFF is written at 24 bits, with a note.
+namespace
+{
+// A 32-bit integer AIFF file, written byte by byte (JUCE cannot write one).
+void writeAiff32 (const juce::File& file, const std::vector<std::vector<int>>& channels, double sampleRate)
+{
+    juce::MemoryOutputStream sound, out;
+    const auto frames = channels[0].size();
+
+    sound.writeIntBigEndian (0); // offset
+    sound.writeIntBigEndian (0); // block size
+    for (size_t i = 0; i < frames; ++i)
+        for (const auto& channel : channels)
+            sound.writeIntBigEndian (channel[i]);
+
+    // The rate as an 80-bit extended float: exponent, then a 64-bit mantissa with its leading 1.
+    const auto exponent = (int) std::floor (std::log2 (sampleRate));
+    const auto mantissa = (uint64_t) std::ldexp (sampleRate, 63 - exponent);
+
+    juce::MemoryOutputStream common;
+    common.writeShortBigEndian ((short) channels.size());
+    common.writeIntBigEndian ((int) frames);
+    common.writeShortBigEndian (32);
+    common.writeShortBigEndian ((short) (16383 + exponent));
+    common.writeInt64BigEndian ((juce::int64) mantissa);
+
+    out.write ("FORM", 4);
+    out.writeIntBigEndian ((int) (4 + 8 + common.getDataSize() + 8 + sound.getDataSize()));
+    out.write ("AIFFCOMM", 8);
+    out.writeIntBigEndian ((int) common.getDataSize());
+    out << common.getMemoryBlock();
+    out.write ("SSND", 4);
+    out.writeIntBigEndian ((int) sound.getDataSize());
+    out << sound.getMemoryBlock();
+
+    ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+}
+} // namespace
+
+TEST_F (RenderTool, ThirtyTwoBitIntegerAiffIsWrittenAtTwentyFourBits)
+{
+    // Within half of full scale, so no sample rounds past the top of 24 bits.
+    auto original = makeSignal (32, false, 2, 48000.0, 6000, 12);
+    for (auto& channel : original.channels)
+        for (auto& sample : channel)
+            sample /= 2;
+
+    writeAiff32 (file ("deep.aiff"), original.channels, 48000.0);
+
+    const auto input = readAudio (file ("deep.aiff"));
+    ASSERT_TRUE (input.has_value());
+    ASSERT_EQ (input->bits, 32);
+    ASSERT_EQ (input->channels, original.channels);
+
+    // Double precision carries every 32-bit sample exactly up to the writer.
+    const auto result = render ({ "--precision", "double", "deep.aiff" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (result.err, "olvar-render: note: the input's 32-bit integer samples are written as 24-bit integer samples, "
+                           "the deepest AIFF that can be written\n");
+
+    const auto rendered = readAudio (file ("deep-olvar.aiff"));
+    ASSERT_TRUE (rendered.has_value());
+    EXPECT_EQ (rendered->formatName, input->formatName);
+    EXPECT_EQ (rendered->bits, 24);
+    ASSERT_EQ (rendered->length(), 6000);
+
+    // At the flat setting each sample is its input rounded to 24 bits, halves to even.
+    for (size_t channel = 0; channel < 2; ++channel)
+        for (size_t i = 0; i < 6000; ++i)
+        {
+            const auto step = std::nearbyint ((double) original.channels[channel][i] / 256.0);
+            ASSERT_EQ (rendered->channels[channel][i], (int) step * 256) << "channel " << channel << ", sample " << i;
+        }
 }
 
 //==============================================================================
@@ -840,7 +903,7 @@ TEST_P (RenderToolProgress, BarOnlyOnATerminalForLongAudio)
     for (const auto& name : names)
         command << " " << name;
 
-    Child child (script, { "-qec", command, "/dev/null" }, folder, logs);
+    ChildProcess child (script, { "-qec", command, "/dev/null" }, folder, logs);
     ASSERT_EQ (child.wait(), 0) << child.out() << child.err();
 
     const auto screen = child.out();
@@ -871,7 +934,7 @@ TEST_F (RenderTool, InterruptedRenderLeavesNoFiles)
     // Ten minutes in blocks of one sample: far longer than it takes to interrupt it.
     writeAudio (file ("in.wav"), makeSignal (16, false, 1, 8000.0, 600 * 8000, 9));
 
-    Child child (renderTool, { "--plugin", pluginBundle.getFullPathName(), "--block-size", "1", "in.wav" }, folder, logs);
+    ChildProcess child (renderTool, { "--plugin", pluginBundle.getFullPathName(), "--block-size", "1", "in.wav" }, folder, logs);
 
     // Interrupt it once its temporary file exists.
     bool writing = false;
@@ -1025,23 +1088,12 @@ INSTANTIATE_TEST_SUITE_P (
         ErrorCase { "MissingPlugIn", { "--plugin", "nowhere/Olvar.vst3" }, 1, "no plug-in bundle at" },
         ErrorCase { "EmptyBundle", { "--plugin", "empty.vst3" }, 1, "is not a loadable VST3 plug-in" },
         ErrorCase { "JunkBundle", { "--plugin", "junk.vst3" }, 1, "is not a loadable VST3 plug-in" },
-        ErrorCase { "OutputFormatDiffers", { "-o", "in-olvar.flac", "in.wav" }, 1, "must be a WAV file" },
+        ErrorCase { "OutputFormatDiffers", { "-o", "in-olvar.flac", "in.wav" }, 2, "-o/--output in-olvar.flac must be a WAV file" },
+        ErrorCase { "DemoOutputNotWav", { "-o", "demo.aiff" }, 2, "-o/--output demo.aiff must be a WAV file" },
         ErrorCase { "OutputFolderMissing", { "-o", "nowhere/out.wav" }, 1, "does not exist" },
         ErrorCase { "OutputIsAFolder", { "-o", "folder.wav", "in.wav" }, 1, "is a folder" },
         ErrorCase { "PlotNotPng", { "--plot", "curve.jpg" }, 1, "must end in .png" }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
-
-TEST_F (RenderTool, DefaultPlugInIsTheUsersInstalledOne)
-{
-    const auto home = root->getChildFile ("home");
-    ASSERT_TRUE (home.createDirectory());
-
-    const auto result = run ({ "--length", "0.2" }, { { "HOME", home.getFullPathName().toStdString() } });
-    EXPECT_EQ (result.exitCode, 1);
-    EXPECT_TRUE (result.err.contains ("no plug-in bundle at " + home.getChildFile (".vst3/Olvar.vst3").getFullPathName()))
-        << result.err;
-    EXPECT_EQ (namesIn (folder), juce::StringArray());
-}
 
 //==============================================================================
 // Loudness: the table printed for every render, matching, and several files in one run.

@@ -2,6 +2,7 @@
 // compose whole-editor previews to check that every piece lines up with the background.
 
 #include "Artwork.h"
+#include "CommandLine.h"
 
 #include <iostream>
 #include <vector>
@@ -278,54 +279,57 @@ bool writePreviews (const std::vector<NamedImage>& images, const juce::File& fil
         && writePng (composePieceSheet (images), sibling ("-pieces"));
 }
 
-void printUsage (std::ostream& out)
-{
-    out << "usage: olvar-artwork [output-folder] [--preview preview.png]\n"
+const char* const usageText =
+           "usage: olvar-artwork [output-folder] [--preview preview.png]\n"
            "Draws the editor's sixteen images, at the editor's size and at twice that size\n"
            "(NAME@2x.png), and writes them as PNG files into output-folder\n"
            "(default: " OLVAR_DEFAULT_IMAGE_FOLDER ").\n"
            "Also draws the Standalone app's icon, olvar-256.png, into output-folder\n"
            "(default: " OLVAR_DEFAULT_ICON_FOLDER ").\n"
            "--preview also writes a composed picture of the editor to preview.png, with -x2,\n"
-           "-partial, -idle, -extremes, -meter and -pieces variants beside it.\n";
-}
+           "-partial, -idle, -extremes, -meter and -pieces variants beside it.\n"
+           "Options: -h, --help shows this text, --version the version.\n"
+           "Exit status: 0 when done, 1 when a file cannot be written, 2 for a usage error.\n";
 } // namespace
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const ToolCommandLine commandLine ("olvar-artwork", usageText);
+    const auto args = commandLineArguments (argc, argv);
+
+    if (const auto answered = commandLine.answerHelpOrVersion (args))
+        return *answered;
 
     juce::String folderArgument, previewArgument;
 
-    for (int i = 1; i < argc; ++i)
+    try
     {
-        const juce::String argument (argv[i]);
+        ArgumentReader reader (args);
 
-        if (argument == "-h" || argument == "--help")
+        while (reader.next())
         {
-            printUsage (std::cout);
-            return 0;
-        }
-
-        if (argument == "--preview" && i + 1 < argc)
-            previewArgument = argv[++i];
-        else if (! argument.startsWith ("-") && folderArgument.isEmpty())
-            folderArgument = argument;
-        else
-        {
-            printUsage (std::cerr);
-            return 2;
+            if (reader.isOption() && reader.getOption() == "--preview")
+                previewArgument = reader.path();
+            else if (reader.isOption())
+                reader.unknownOption();
+            else if (folderArgument.isNotEmpty())
+                ArgumentReader::fail ("give one output folder, not two");
+            else
+                folderArgument = reader.getOperand();
         }
     }
+    catch (const UsageError& error)
+    {
+        return commandLine.usageError (error.message);
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     const auto folder = folderArgument.isNotEmpty() ? cwd.getChildFile (folderArgument) : juce::File (OLVAR_DEFAULT_IMAGE_FOLDER);
 
     if (! folder.createDirectory())
-    {
-        std::cerr << "olvar-artwork: cannot create " << folder.getFullPathName() << "\n";
-        return 1;
-    }
+        return commandLine.failure ("cannot create " + folder.getFullPathName());
 
     std::vector<NamedImage> images;
 
@@ -341,10 +345,7 @@ int main (int argc, char** argv)
             const auto file = folder.getChildFile (fileNameAt (named.fileName, scale));
 
             if (! writePng (named.image, file))
-            {
-                std::cerr << "olvar-artwork: cannot write " << file.getFullPathName() << "\n";
-                return 1;
-            }
+                return commandLine.failure ("cannot write " + file.getFullPathName());
 
             std::cout << file.getFullPathName() << "  " << named.image.getWidth() << " x " << named.image.getHeight() << "\n";
         }
@@ -359,10 +360,7 @@ int main (int argc, char** argv)
     const auto iconImage = drawAppIcon (4);
 
     if (! iconFolder.createDirectory() || ! writePng (iconImage, icon))
-    {
-        std::cerr << "olvar-artwork: cannot write " << icon.getFullPathName() << "\n";
-        return 1;
-    }
+        return commandLine.failure ("cannot write " + icon.getFullPathName());
 
     std::cout << icon.getFullPathName() << "  " << iconImage.getWidth() << " x " << iconImage.getHeight() << "\n";
 
@@ -371,13 +369,10 @@ int main (int argc, char** argv)
         const auto preview = cwd.getChildFile (previewArgument);
 
         if (! writePreviews (images, preview))
-        {
-            std::cerr << "olvar-artwork: cannot write the previews beside " << preview.getFullPathName() << "\n";
-            return 1;
-        }
+            return commandLine.failure ("cannot write the previews beside " + preview.getFullPathName());
 
         std::cout << "previews beside " << preview.getFullPathName() << "\n";
     }
 
-    return 0;
+    return exitStatus::done;
 }

@@ -4,6 +4,7 @@
 // centre frequency.
 
 #include "CDSP.h"
+#include "CommandLine.h"
 
 #include <cmath>
 #include <cstdio>
@@ -79,8 +80,42 @@ namespace
     }
 }
 
-int main()
+int main (int argc, char** argv)
 {
+    const ToolCommandLine commandLine ("olvar-gain-errors",
+                                       "usage: olvar-gain-errors\n"
+                                       "\n"
+                                       "Prints, as Markdown tables, how far each band's coefficients miss their intended gain\n"
+                                       "at 44.1 to 768 kHz: the mixed-precision design alone (before) and the design the engine\n"
+                                       "uses (after, falling back to double precision past the allowed error), and the worst\n"
+                                       "DC gain of each peaking band.\n"
+                                       "\n"
+                                       "Options:\n"
+                                       "  -h, --help   show this text\n"
+                                       "  --version    show the version\n"
+                                       "Exit status: 0 when done, 2 for a usage error.\n");
+    const auto args = commandLineArguments (argc, argv);
+
+    if (const auto answered = commandLine.answerHelpOrVersion (args))
+        return *answered;
+
+    try
+    {
+        ArgumentReader reader (args);
+
+        if (reader.next())
+        {
+            if (reader.isOption())
+                reader.unknownOption();
+
+            ArgumentReader::fail ("takes no arguments, not '" + reader.getOperand() + "'");
+        }
+    }
+    catch (const UsageError& error)
+    {
+        return commandLine.usageError (error.message);
+    }
+
     std::printf ("Gain error in dB (actual minus intended), before -> after; * marks a double-precision fallback.\n\n");
     std::printf ("| rate (Hz) | band | gain: before -> after | | | |\n");
     std::printf ("|---|---|---|---|---|---|\n");
@@ -174,5 +209,5 @@ int main()
         std::printf (" |\n");
     }
 
-    return 0;
+    return exitStatus::done;
 }

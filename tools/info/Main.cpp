@@ -4,6 +4,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "CommandLine.h"
+#include "PluginLocation.h"
 #include "ProcessEnvironment.h"
 #include "Vst3Bundle.h"
 
@@ -11,62 +12,96 @@
 
 namespace
 {
-void printUsage()
+juce::String usageText()
 {
-    std::cout << "usage: olvar-info [path/to/Olvar.vst3]\n"
-                 "Loads the bundle (default: ~/.vst3/Olvar.vst3) as a VST3 host does and prints its identity and parameters.\n";
+    return "usage: olvar-info [--plugin PATH | PATH]\n"
+           "\n"
+           "Loads the Olvar VST3 bundle as a VST3 host does and prints its identity, buses and\n"
+           "parameters. Without a path it loads Olvar.vst3 from the first of "
+           + describeFolders (defaultPluginFolders()) + "\nthat holds one.\n"
+           "\n"
+           "Options:\n"
+           "  --plugin PATH   the VST3 bundle to load (the path may also be given alone)\n"
+           "  -h, --help      show this text\n"
+           "  --version       show the version\n"
+           "Exit status: 0 when done, 1 when the plug-in cannot be found or loaded, 2 for a usage error.\n";
 }
 
-int fail (const juce::String& message)
+std::optional<juce::File> readPluginArgument (const juce::StringArray& args)
 {
-    std::cerr << "olvar-info: " << message << "\n";
-    return 1;
+    std::optional<juce::File> plugin;
+    ArgumentReader reader (args);
+
+    while (reader.next())
+    {
+        juce::String path;
+
+        if (reader.isOption() && reader.getOption() == "--plugin")
+            path = reader.path();
+        else if (reader.isOption())
+            reader.unknownOption();
+        else
+            path = reader.getOperand();
+
+        if (plugin.has_value())
+            ArgumentReader::fail ("give one plug-in bundle, not two");
+
+        plugin = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    }
+
+    return plugin;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
+    const ToolCommandLine commandLine ("olvar-info", usageText());
+    const auto args = commandLineArguments (argc, argv);
+
+    if (const auto answered = commandLine.answerHelpOrVersion (args))
+        return *answered;
+
+    std::optional<juce::File> given;
+
+    try
+    {
+        given = readPluginArgument (args);
+    }
+    catch (const UsageError& error)
+    {
+        return commandLine.usageError (error.message);
+    }
+
+    const auto bundle = given.has_value() ? given : findPluginIn (defaultPluginFolders());
+
+    if (! bundle.has_value())
+        return commandLine.failure (pluginNotFoundMessage (defaultPluginFolders()));
+
     // Inspecting the plug-in should not ask the internet about updates: its check goes
     // to a closed loopback port unless the caller chose an endpoint.
     olvar::setEnvironmentVariableIfUnset ("OLVAR_UPDATE_ENDPOINT", "http://127.0.0.1:9/olvar_update.php");
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
-    const auto args = commandLineArguments (argc, argv);
-
-    if (args.size() > 1 || (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")))
-    {
-        printUsage();
-        return args.size() > 1 ? 2 : 0;
-    }
-
-    const auto bundle = args.size() == 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (args[0])
-                                         : juce::File ("~/.vst3/Olvar.vst3");
-
-    if (! bundle.exists())
-        return fail ("no plug-in bundle at " + bundle.getFullPathName());
-
     juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> descriptions;
-    format.findAllTypesForFile (descriptions, vst3HostingPath (bundle));
-
-    if (descriptions.isEmpty())
-        return fail (bundle.getFullPathName() + " is not a loadable VST3 plug-in");
-
-    const auto& description = *descriptions[0];
     juce::String error;
-    const auto instance = format.createInstanceFromDescription (description, 48000.0, 512, error);
+    const auto description = describeVst3 (format, *bundle, error);
+
+    if (description == nullptr)
+        return commandLine.failure (error);
+
+    const auto instance = format.createInstanceFromDescription (*description, 48000.0, 512, error);
 
     if (instance == nullptr)
-        return fail ("cannot create " + description.name + ": " + error);
+        return commandLine.failure ("cannot create " + description->name + ": " + error);
 
-    std::cout << "Plug-in:      " << description.name << " (" << description.pluginFormatName << ")\n"
-              << "Vendor:       " << description.manufacturerName << "\n"
-              << "Version:      " << description.version << "\n"
-              << "Category:     " << description.category << "\n"
-              << "Identifier:   " << description.createIdentifierString() << "\n"
-              << "Bundle:       " << bundle.getFullPathName() << "\n"
-              << "Channels:     " << description.numInputChannels << " in, " << description.numOutputChannels << " out\n"
+    std::cout << "Plug-in:      " << description->name << " (" << description->pluginFormatName << ")\n"
+              << "Vendor:       " << description->manufacturerName << "\n"
+              << "Version:      " << description->version << "\n"
+              << "Category:     " << description->category << "\n"
+              << "Identifier:   " << description->createIdentifierString() << "\n"
+              << "Bundle:       " << bundle->getFullPathName() << "\n"
+              << "Channels:     " << description->numInputChannels << " in, " << description->numOutputChannels << " out\n"
               << "Precision:    " << (instance->supportsDoublePrecisionProcessing() ? "single and double" : "single") << "\n"
               << "Parameters:\n";
 
@@ -74,5 +109,5 @@ int main (int argc, char** argv)
         std::cout << "  " << parameter->getParameterIndex() << "  " << parameter->getName (100).paddedRight (' ', 8)
                   << " default " << parameter->getText (parameter->getDefaultValue(), 100) << "\n";
 
-    return 0;
+    return exitStatus::done;
 }

@@ -2,11 +2,15 @@
 // loads it, and measures the plug-in's magnitude response at the same settings and the
 // loudness of the audio before and after.
 
+#include "AudioFormats.h"
 #include "CommandLine.h"
 #include "DemoSignal.h"
+#include "Failure.h"
+#include "InputFile.h"
 #include "Loudness.h"
 #include "LoudnessReport.h"
 #include "Options.h"
+#include "PluginLocation.h"
 #include "PendingFile.h"
 #include "ProcessEnvironment.h"
 #include "ProgressLine.h"
@@ -32,17 +36,6 @@ using namespace olvar::render;
 
 namespace
 {
-// Thrown for anything that stops a render; main prints it as one line.
-struct Failure
-{
-    juce::String message;
-};
-
-[[noreturn]] void fail (const juce::String& message)
-{
-    throw Failure { message };
-}
-
 // Float samples travel in JUCE's int sample arrays as their bit patterns.
 template <typename To, typename From>
 To bitCast (From value)
@@ -80,12 +73,12 @@ public:
 class FileSource final : public Source
 {
 public:
-    explicit FileSource (std::unique_ptr<juce::AudioFormatReader> readerToUse)
-        : reader (std::move (readerToUse)) {}
+    explicit FileSource (InputFile file)
+        : reader (std::move (file.reader)), length (file.length) {}
 
     int getNumChannels() const override { return (int) reader->numChannels; }
     double getSampleRate() const override { return reader->sampleRate; }
-    int64_t getLength() const override { return reader->lengthInSamples; }
+    int64_t getLength() const override { return length; }
 
     void read (juce::AudioBuffer<double>& destination, int numSamples) override
     {
@@ -121,6 +114,7 @@ public:
 
 private:
     std::unique_ptr<juce::AudioFormatReader> reader;
+    int64_t length;
     std::vector<std::vector<int>> raw;
     int64_t position = 0;
 };
@@ -371,18 +365,15 @@ std::vector<float> measureImpulseResponse (juce::AudioPluginFormat& format, cons
 }
 
 //==============================================================================
-juce::AudioFormatManager& formats()
+// The path as the standard library takes it: from UTF-16 on Windows, where narrow strings are
+// read in the ANSI code page, which cannot name every file.
+std::filesystem::path standardPath (const juce::File& file)
 {
-    static juce::AudioFormatManager manager;
-
-    if (manager.getNumKnownFormats() == 0)
-    {
-        manager.registerFormat (new juce::WavAudioFormat(), true);
-        manager.registerFormat (new juce::AiffAudioFormat(), false);
-        manager.registerFormat (new juce::FlacAudioFormat(), false);
-    }
-
-    return manager;
+   #if JUCE_WINDOWS
+    return std::filesystem::path (file.getFullPathName().toWideCharPointer());
+   #else
+    return std::filesystem::path (file.getFullPathName().toStdString());
+   #endif
 }
 
 bool sameFile (const juce::File& a, const juce::File& b)
@@ -391,7 +382,7 @@ bool sameFile (const juce::File& a, const juce::File& b)
         return true;
 
     std::error_code error;
-    return std::filesystem::equivalent (a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), error);
+    return std::filesystem::equivalent (standardPath (a), standardPath (b), error);
 }
 
 // Neither over any input of this run (a later input may be an earlier output's name), nor
@@ -424,55 +415,15 @@ struct FileDetails
     bool floatingPoint = false;
 };
 
-// "WAV" rather than JUCE's "WAV file".
-juce::String shortName (const juce::String& formatName)
+// "32-bit float", "24-bit integer".
+juce::String sampleText (const FileDetails& details)
 {
-    return formatName.upToLastOccurrenceOf (" file", false, false);
+    return juce::String (details.bits) + "-bit " + (details.floatingPoint ? "float" : "integer");
 }
 
 juce::String describe (const FileDetails& details)
 {
     return juce::String (details.bits) + "-bit" + (details.floatingPoint ? " float " : " ") + shortName (details.formatName);
-}
-
-// An input file open for reading, past the checks every input goes through.
-struct OpenedInput
-{
-    juce::AudioFormat* format = nullptr;
-    std::unique_ptr<juce::AudioFormatReader> reader;
-};
-
-OpenedInput openInput (const juce::File& input)
-{
-    if (! input.exists())
-        fail ("no such file: " + input.getFullPathName());
-
-    if (input.isDirectory())
-        fail (input.getFullPathName() + " is a folder, not an audio file");
-
-    auto* format = formats().findFormatForFileExtension (input.getFileExtension());
-
-    if (format == nullptr)
-        fail ("unknown format of " + input.getFullPathName() + ": olvar-render reads WAV, AIFF and FLAC files");
-
-    auto stream = input.createInputStream();
-
-    if (stream == nullptr)
-        fail ("cannot open " + input.getFullPathName());
-
-    std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.release(), true));
-
-    if (reader == nullptr)
-        fail ("cannot read " + input.getFullPathName() + " as a " + shortName (format->getFormatName()) + " file");
-
-    if (reader->numChannels != 1 && reader->numChannels != 2)
-        fail (input.getFullPathName() + " has " + juce::String (reader->numChannels)
-              + " channels; only mono and stereo files can be rendered");
-
-    if (reader->sampleRate <= 0.0 || reader->lengthInSamples < 0)
-        fail (input.getFullPathName() + " has an invalid sample rate or length");
-
-    return { format, std::move (reader) };
 }
 
 // The length of a render's audio, which is how the progress bar shares out the run. A file
@@ -485,7 +436,7 @@ double secondsOf (const Options& options, const juce::File& input)
     try
     {
         const auto opened = openInput (input);
-        return (double) opened.reader->lengthInSamples / opened.reader->sampleRate;
+        return (double) opened.length / opened.reader->sampleRate;
     }
     catch (const Failure&)
     {
@@ -579,7 +530,43 @@ struct Outcome
     double gainDb = 0.0;
 };
 
-Outcome renderOne (const Host& host, const Options& options, const juce::File& input, const ProgressShare& progress)
+// The audio's default name: NAME-olvar.EXT next to the input.
+juce::File defaultOutputFor (const juce::File& input)
+{
+    return input.getSiblingFile (input.getFileNameWithoutExtension() + "-olvar" + input.getFileExtension());
+}
+
+// The plot's default name: the audio's with -response.png in place of its extension, or after
+// it ("song-olvar-flac-response.png") when another render of the run would take the same name.
+juce::File defaultPlotFor (const juce::File& output, bool keepExtension)
+{
+    const auto name = keepExtension ? output.getFileNameWithoutExtension() + "-" + output.getFileExtension().substring (1)
+                                    : output.getFileNameWithoutExtension();
+    return output.getSiblingFile (name + "-response.png");
+}
+
+// Inputs of one name in one folder but of different formats (song.flac, song.aiff) have outputs
+// apart, and would share a plot.
+std::vector<bool> plotsSharingAName (const juce::Array<juce::File>& inputs)
+{
+    std::vector<bool> shared ((size_t) inputs.size(), false);
+
+    for (int i = 0; i < inputs.size(); ++i)
+        for (int j = 0; j < inputs.size(); ++j)
+            if (i != j && defaultOutputFor (inputs[i]) != defaultOutputFor (inputs[j])
+                && defaultPlotFor (defaultOutputFor (inputs[i]), false) == defaultPlotFor (defaultOutputFor (inputs[j]), false))
+                shared[(size_t) i] = true;
+
+    return shared;
+}
+
+juce::String lengthText (int64_t frames, double sampleRate)
+{
+    return juce::String (frames) + " samples (" + juce::String ((double) frames / sampleRate, 2) + " s)";
+}
+
+Outcome renderOne (const Host& host, const Options& options, const juce::File& input, bool plotNamedWithFormat,
+                   const ProgressShare& progress)
 {
     // The source, and the format it is written back in.
     std::unique_ptr<Source> source;
@@ -595,29 +582,29 @@ Outcome renderOne (const Host& host, const Options& options, const juce::File& i
         details = { opened.format->getFormatName(), (int) opened.reader->bitsPerSample, opened.reader->usesFloatingPointData };
         metadata = opened.reader->metadataValues;
         outputFormat = opened.format;
-        source = std::make_unique<FileSource> (std::move (opened.reader));
+
+        if (opened.isCutShort())
+            printNote (progress.line, "warning: " + input.getFullPathName() + " holds "
+                                          + lengthText (opened.length, opened.reader->sampleRate) + " of audio, less than the "
+                                          + lengthText (opened.reader->lengthInSamples, opened.reader->sampleRate)
+                                          + " its header promises (the file was cut short); rendering what is there");
+
+        source = std::make_unique<FileSource> (std::move (opened));
 
         if (output == juce::File())
-            output = input.getSiblingFile (input.getFileNameWithoutExtension() + "-olvar" + input.getFileExtension());
+            output = defaultOutputFor (input);
     }
     else
     {
         source = std::make_unique<DemoSource> ((double) options.demoRate, options.demoSeconds);
-        outputFormat = formats().findFormatForFileExtension (".wav");
+        outputFormat = audioFormats().findFormatForFileExtension (".wav");
         details = { outputFormat->getFormatName(), 24, false };
 
         if (output == juce::File())
             output = juce::File::getCurrentWorkingDirectory().getChildFile ("olvar-demo.wav");
     }
 
-    if (formats().findFormatForFileExtension (output.getFileExtension()) != outputFormat)
-        fail ("the output " + output.getFullPathName() + " must be a " + shortName (outputFormat->getFormatName())
-              + " file (" + outputFormat->getFileExtensions().joinIntoString (", ") + "), like the "
-              + (fromFile ? "input" : "demo"));
-
-    const auto plot = options.plot != juce::File()
-                          ? options.plot
-                          : output.getSiblingFile (output.getFileNameWithoutExtension() + "-response.png");
+    const auto plot = options.plot != juce::File() ? options.plot : defaultPlotFor (output, plotNamedWithFormat);
 
     if (! plot.hasFileExtension (".png"))
         fail ("the plot is a PNG image: its path must end in .png, not " + plot.getFileName());
@@ -644,20 +631,25 @@ Outcome renderOne (const Host& host, const Options& options, const juce::File& i
         if (stream == nullptr || stream->failedToOpen())
             fail ("cannot create " + pendingAudio.getTemporary().getFullPathName());
 
+        // JUCE 7.0.5 writes 32-bit WAV only as float, and AIFF only at 8, 16 and 24 bits: a depth
+        // the format cannot write is written at the deepest it can.
+        const auto depths = outputFormat->getPossibleBitDepths();
+        const auto bits = depths.contains (details.bits) ? details.bits : *std::max_element (depths.begin(), depths.end());
         const auto quality = outputFormat->getQualityOptions().isEmpty() ? 0 : outputFormat->getQualityOptions().size() / 2;
         std::unique_ptr<juce::AudioFormatWriter> writer (outputFormat->createWriterFor (
-            stream.get(), sampleRate, (unsigned int) channels, details.bits, metadata, quality));
+            stream.get(), sampleRate, (unsigned int) channels, bits, metadata, quality));
 
         if (writer == nullptr)
             fail ("cannot write " + describe (details) + " files");
 
         stream.release(); // the writer owns it now
+        const FileDetails written { details.formatName, writer->getBitsPerSample(), writer->isFloatingPoint() };
 
-        // JUCE writes 32-bit WAV only as float and 32-bit AIFF only as integers.
-        if (writer->isFloatingPoint() != details.floatingPoint && ! formatNoted)
-            printNote (progress.line, "note: the input's 32-bit " + juce::String (details.floatingPoint ? "float" : "integer")
-                                          + " samples are written as 32-bit " + (writer->isFloatingPoint() ? "float" : "integer")
-                                          + ", the only 32-bit " + shortName (details.formatName) + " that can be written");
+        if ((written.bits != details.bits || written.floatingPoint != details.floatingPoint) && ! formatNoted)
+            printNote (progress.line, "note: the input's " + sampleText (details) + " samples are written as "
+                                          + sampleText (written) + " samples, the "
+                                          + (written.bits == details.bits ? "only " + juce::String (written.bits) + "-bit" : juce::String ("deepest"))
+                                          + " " + shortName (details.formatName) + " that can be written");
 
         formatNoted = true;
         return std::make_unique<Sink> (std::move (writer), channels);
@@ -775,26 +767,24 @@ Outcome renderOne (const Host& host, const Options& options, const juce::File& i
     return { settingsText, report, inputLoudness, pass.output, gainDb };
 }
 
-int run (const Options& options)
+int run (const Options& options, const juce::File& plugin)
 {
     // The plug-in, as a host finds and loads it.
-    if (! options.plugin.exists())
-        fail ("no plug-in bundle at " + options.plugin.getFullPathName());
-
     juce::VST3PluginFormat vst3;
-    juce::OwnedArray<juce::PluginDescription> descriptions;
-    vst3.findAllTypesForFile (descriptions, vst3HostingPath (options.plugin));
+    juce::String error;
+    const auto description = describeVst3 (vst3, plugin, error);
 
-    if (descriptions.isEmpty())
-        fail (options.plugin.getFullPathName() + " is not a loadable VST3 plug-in");
+    if (description == nullptr)
+        fail (error);
 
-    const Host host { vst3, *descriptions[0], { options.enable, options.level, options.pitch },
+    const Host host { vst3, *description, { options.enable, options.level, options.pitch },
                       options.blockSize, options.doublePrecision };
 
     auto inputs = options.inputs;
     if (inputs.isEmpty())
         inputs.add (juce::File()); // the demo
 
+    const auto plotNamedWithFormat = plotsSharingAName (inputs);
     std::vector<double> seconds;
     double totalSeconds = 0.0;
 
@@ -833,13 +823,13 @@ int run (const Options& options)
 
         try
         {
-            const auto outcome = renderOne (host, options, input, { progress, secondsDone, seconds[(size_t) i],
-                                                                    options.matchLoudness ? 2 : 1 });
+            const auto outcome = renderOne (host, options, input, plotNamedWithFormat[(size_t) i],
+                                            { progress, secondsDone, seconds[(size_t) i], options.matchLoudness ? 2 : 1 });
             progress.hide();
 
             if (! anyRendered)
                 std::cout << host.description.name << " " << host.description.version << " from "
-                          << options.plugin.getFullPathName() << "\n"
+                          << plugin.getFullPathName() << "\n"
                           << "Settings: " << outcome.settingsText << "\n";
             else
                 std::cout << "\n";
@@ -866,7 +856,7 @@ int run (const Options& options)
     if (batch)
         std::cout << "\n" << summaryTable (summary);
 
-    return anyFailed ? 1 : 0;
+    return anyFailed ? exitStatus::failed : exitStatus::done;
 }
 } // namespace
 
@@ -876,38 +866,41 @@ int main (int argc, char** argv)
     // closed loopback port unless the caller chose an endpoint.
     olvar::setEnvironmentVariableIfUnset ("OLVAR_UPDATE_ENDPOINT", "http://127.0.0.1:9/olvar_update.php");
 
+    const ToolCommandLine commandLine ("olvar-render", usageText (describeFolders (defaultPluginFolders())));
     const auto args = commandLineArguments (argc, argv);
 
-    juce::String error;
-    const auto options = parseOptions (args, juce::File::getCurrentWorkingDirectory(), error);
+    if (const auto answered = commandLine.answerHelpOrVersion (args))
+        return *answered;
 
-    if (! options.has_value())
+    Options options;
+
+    try
     {
-        std::cerr << "olvar-render: " << error << "\n";
-        return 2;
+        options = parseOptions (args, juce::File::getCurrentWorkingDirectory());
+    }
+    catch (const UsageError& error)
+    {
+        return commandLine.usageError (error.message);
     }
 
-    if (options->showHelp)
-    {
-        std::cout << usageText();
-        return 0;
-    }
+    const auto plugin = options.plugin.has_value() ? options.plugin : findPluginIn (defaultPluginFolders());
+
+    if (! plugin.has_value())
+        return commandLine.failure (pluginNotFoundMessage (defaultPluginFolders()));
 
     removePendingFilesOnSignals();
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     try
     {
-        return run (*options);
+        return run (options, *plugin);
     }
     catch (const Failure& failure)
     {
-        std::cerr << "olvar-render: " << failure.message << "\n";
+        return commandLine.failure (failure.message);
     }
     catch (const std::exception& exception)
     {
-        std::cerr << "olvar-render: " << exception.what() << "\n";
+        return commandLine.failure (exception.what());
     }
-
-    return 1;
 }

@@ -9,7 +9,7 @@ namespace olvar::render
 
 struct Options
 {
-    juce::File plugin;
+    std::optional<juce::File> plugin; // none: the first found where hosts look
     juce::Array<juce::File> inputs; // none: render the demo
     juce::File output;              // none: the default next to the input (or in the current folder)
     juce::File plot;                // none: derived from the output
@@ -26,15 +26,14 @@ struct Options
     int demoRate = 48000;
     double demoSeconds = 6.0;
 
-    bool showHelp = false;
-
     bool hasInput() const { return ! inputs.isEmpty(); }
 };
 
-// Parses the command line (without the program name) against the current folder.
-// On failure returns nothing and fills error with a one-line message.
-std::optional<Options> parseOptions (const juce::StringArray& args, const juce::File& currentFolder, juce::String& error);
+// Parses the command line (without the program name, --help and --version) against the
+// current folder. Throws a UsageError naming the option and the reason.
+Options parseOptions (const juce::StringArray& args, const juce::File& currentFolder);
 
-juce::String usageText();
+// The help text; the default plug-in is looked for in pluginFolders.
+juce::String usageText (const juce::String& pluginFolders);
 
 } // namespace olvar::render

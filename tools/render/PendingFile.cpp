@@ -5,16 +5,53 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
+#include <iterator>
+#include <string>
+#include <system_error>
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+ #include <io.h>
+#else
+ #include <unistd.h>
+#endif
 
 namespace olvar::render
 {
 namespace
 {
+// Paths as the system's file calls take them: UTF-16 on Windows (its narrow calls take the
+// ANSI code page, which cannot name every file), UTF-8 elsewhere.
+#if JUCE_WINDOWS
+using PathCharacter = wchar_t;
+
+std::wstring systemPath (const juce::File& file)
+{
+    return file.getFullPathName().toWideCharPointer();
+}
+
+int removeFile (const PathCharacter* path)
+{
+    return _wunlink (path);
+}
+#else
+using PathCharacter = char;
+
+std::string systemPath (const juce::File& file)
+{
+    return file.getFullPathName().toStdString();
+}
+
+int removeFile (const PathCharacter* path)
+{
+    return ::unlink (path);
+}
+#endif
+
 // Paths a signal handler may read: fixed storage, published through an atomic flag.
 struct PendingSlot
 {
-    char path[4096] {};
+    PathCharacter path[4096] {};
     volatile std::sig_atomic_t inUse = 0;
 };
 
@@ -22,16 +59,16 @@ std::array<PendingSlot, 4> pendingSlots;
 
 int claimSlot (const juce::File& file)
 {
-    const auto path = file.getFullPathName().toStdString();
+    const auto path = systemPath (file);
 
-    if (path.size() >= sizeof (PendingSlot::path))
+    if (path.size() >= std::size (pendingSlots[0].path))
         return -1;
 
     for (size_t i = 0; i < pendingSlots.size(); ++i)
     {
         if (pendingSlots[i].inUse == 0)
         {
-            std::memcpy (pendingSlots[i].path, path.c_str(), path.size() + 1);
+            std::memcpy (pendingSlots[i].path, path.c_str(), (path.size() + 1) * sizeof (PathCharacter));
             pendingSlots[i].inUse = 1;
             return (int) i;
         }
@@ -50,7 +87,7 @@ void removePendingFilesAndReraise (int signalNumber)
 {
     for (auto& slot : pendingSlots)
         if (slot.inUse != 0)
-            ::unlink (slot.path);
+            removeFile (slot.path);
 
     std::signal (signalNumber, SIG_DFL);
     std::raise (signalNumber);
@@ -81,11 +118,19 @@ PendingFile::~PendingFile()
 
 bool PendingFile::commit (juce::String& error)
 {
-    // rename() replaces an existing target in one step; no moment without a complete file.
-    if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    // Both replace an existing target in one step: no moment without a complete file.
+   #if JUCE_WINDOWS
+    const auto moved = MoveFileExW (systemPath (temporary).c_str(), systemPath (target).c_str(),
+                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    const auto reason = moved ? juce::String() : juce::String (std::system_category().message ((int) GetLastError()));
+   #else
+    const auto moved = std::rename (systemPath (temporary).c_str(), systemPath (target).c_str()) == 0;
+    const auto reason = moved ? juce::String() : juce::String (std::strerror (errno));
+   #endif
+
+    if (! moved)
     {
-        error = "cannot rename " + temporary.getFullPathName() + " to " + target.getFullPathName() + ": "
-                + juce::String (std::strerror (errno));
+        error = "cannot rename " + temporary.getFullPathName() + " to " + target.getFullPathName() + ": " + reason.trim();
         return false;
     }
 

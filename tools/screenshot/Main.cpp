@@ -37,29 +37,86 @@ void playLoudBlock (OlvarAudioProcessor& processor)
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
 }
+
+const char* const usageText =
+    "usage: olvar-screenshot [--scale S] OUTPUT-FOLDER\n"
+    "\n"
+    "Writes two screenshots of the editor into OUTPUT-FOLDER (made if missing):\n"
+    "editor-default.png at the default settings and editor-full-boost.png at full boost with\n"
+    "both overload lamps lit. Needs a display (run it under xvfb-run without one).\n"
+    "\n"
+    "Options:\n"
+    "  --scale S    draw as a screen at S x 100 % does, at S times the pixels; 0.5 to 4 (default 1)\n"
+    "  -h, --help   show this text\n"
+    "  --version    show the version\n"
+    "Exit status: 0 when done, 1 when the pictures cannot be written, 2 for a usage error.\n";
+
+struct Arguments
+{
+    juce::File folder;
+    float scale = 1.0f;
+};
+
+Arguments readArguments (const juce::StringArray& args)
+{
+    Arguments result;
+    ArgumentReader reader (args);
+    juce::String folder;
+
+    while (reader.next())
+    {
+        if (! reader.isOption())
+        {
+            if (folder.isNotEmpty())
+                ArgumentReader::fail ("give one output folder, not two");
+
+            folder = reader.getOperand();
+        }
+        else if (reader.getOption() == "--scale")
+        {
+            result.scale = (float) reader.number (0.5, 4.0, "0.5 to 4");
+        }
+        else
+        {
+            reader.unknownOption();
+        }
+    }
+
+    if (folder.isEmpty())
+        ArgumentReader::fail ("name the output folder (see --help)");
+
+    result.folder = juce::File::getCurrentWorkingDirectory().getChildFile (folder);
+    return result;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
+    const ToolCommandLine commandLine ("olvar-screenshot", usageText);
+    const auto args = commandLineArguments (argc, argv);
+
+    if (const auto answered = commandLine.answerHelpOrVersion (args))
+        return *answered;
+
+    Arguments arguments;
+
+    try
+    {
+        arguments = readArguments (args);
+    }
+    catch (const UsageError& error)
+    {
+        return commandLine.usageError (error.message);
+    }
+
     olvar::setEnvironmentVariableIfUnset ("OLVAR_UPDATE_ENDPOINT", "http://127.0.0.1:9/olvar_update.php");
 
-    const auto args = commandLineArguments (argc, argv);
-    const auto scale = args.size() == 3 && args[1] == "--scale" ? args[2].getFloatValue() : 1.0f;
-
-    if ((args.size() != 1 && args.size() != 3) || ! (scale >= 0.5f && scale <= 4.0f))
-    {
-        std::cerr << "usage: olvar-screenshot <output-folder> [--scale S]   (S from 0.5 to 4, default 1)\n";
-        return 2;
-    }
-
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
+    const auto& folder = arguments.folder;
+    const auto scale = arguments.scale;
 
     if (! folder.createDirectory())
-    {
-        std::cerr << "olvar-screenshot: cannot create " << folder.getFullPathName() << "\n";
-        return 1;
-    }
+        return commandLine.failure ("cannot create " + folder.getFullPathName());
 
     OlvarAudioProcessor defaults;
     const auto defaultFile = folder.getChildFile ("editor-default.png");
@@ -70,11 +127,8 @@ int main (int argc, char** argv)
     const auto boostedFile = folder.getChildFile ("editor-full-boost.png");
 
     if (! writePng (screenshot (defaults, scale), defaultFile) || ! writePng (screenshot (boosted, scale), boostedFile))
-    {
-        std::cerr << "olvar-screenshot: cannot write into " << folder.getFullPathName() << "\n";
-        return 1;
-    }
+        return commandLine.failure ("cannot write into " + folder.getFullPathName());
 
     std::cout << defaultFile.getFullPathName() << "\n" << boostedFile.getFullPathName() << "\n";
-    return 0;
+    return exitStatus::done;
 }

@@ -1,0 +1,25 @@
+#include "AudioFormats.h"
+
+namespace olvar::render
+{
+
+juce::AudioFormatManager& audioFormats()
+{
+    static juce::AudioFormatManager manager;
+
+    if (manager.getNumKnownFormats() == 0)
+    {
+        manager.registerFormat (new juce::WavAudioFormat(), true);
+        manager.registerFormat (new juce::AiffAudioFormat(), false);
+        manager.registerFormat (new juce::FlacAudioFormat(), false);
+    }
+
+    return manager;
+}
+
+juce::String shortName (const juce::String& formatName)
+{
+    return formatName.upToLastOccurrenceOf (" file", false, false);
+}
+
+} // namespace olvar::render
