@@ -5,8 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <iostream>
-#include <string_view>
+#include "CommandLine.h"
 
 // Defined by JUCE's Standalone wrapper: creates its application object.
 juce::JUCEApplicationBase* juce_CreateApplication();
@@ -31,19 +30,10 @@ Options:
 
 int main (int argc, char* argv[])
 {
-    const std::string_view option (argc == 2 ? argv[1] : "");
+    const ToolCommandLine commandLine ("olvar", usage);
 
-    if (option == "-h" || option == "--help")
-    {
-        std::cout << usage;
-        return 0;
-    }
-
-    if (option == "--version")
-    {
-        std::cout << "olvar " << JucePlugin_VersionString << "\n";
-        return 0;
-    }
+    if (const auto answered = commandLine.answerHelpOrVersion (commandLineArguments (argc, argv)))
+        return *answered;
 
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));

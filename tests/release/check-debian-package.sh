@@ -88,9 +88,11 @@ dependsOnlyOnDebianRuntimePackages() {
 
 carriesTheProjectVersion() {
     same_text "$version-1" "$(dpkg-deb -f "$deb" Version)" &&
-        same_text "olvar $version" "$("$root/usr/bin/olvar" --version)" &&
+        same_text "olvar (Olvar) $version" "$("$root/usr/bin/olvar" --version)" &&
+        same_text "olvar-render (Olvar) $version" "$("$root/usr/bin/olvar-render" --version)" &&
         "$root/usr/bin/olvar" --help | grep -q '^usage: olvar' &&
-        zcat "$root/usr/share/man/man1/olvar-render.1.gz" | grep -q "^\.TH OLVAR-RENDER .*\"olvar-render $version\""
+        zcat "$root/usr/share/man/man1/olvar.1.gz" | grep -q "^\.TH OLVAR .*\"olvar (Olvar) $version\"" &&
+        zcat "$root/usr/share/man/man1/olvar-render.1.gz" | grep -q "^\.TH OLVAR-RENDER .*\"olvar-render (Olvar) $version\""
 }
 
 # olvar-info's report without the lines that name the bundle's place: its path, and the hash of
