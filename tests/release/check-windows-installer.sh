@@ -4,7 +4,7 @@
 # it, then this one again over itself. Each time the files, the Start-menu entry and the
 # uninstall key are where they belong (wine reg query), the installed files are the zip's bytes,
 # olvar-info.exe reads the installed bundle in Common Files with the Linux edition's identity, and
-# the installed olvar-render.exe renders through it. Last the registered quiet uninstall string
+# the installed olvar-render.exe finds it there without being told and renders through it. Last the registered quiet uninstall string
 # removes every file, folder and key the installers made.
 # Usage: check-windows-installer.sh SETUP.exe WINDOWS.zip WINDOWS_BUILD_DIR LINUX_BUILD_DIR
 set -euo pipefail
@@ -122,10 +122,11 @@ infoReadsTheInstalledBundleAsOnLinux() {
     same_text "$("$linux_build/tools/olvar-info" "$linux_build/Olvar_artefacts/Release/VST3/Olvar.vst3" | hostView)" "$installed"
 }
 
-installedRenderToolRendersThroughTheInstalledPlugin() {
-    wine "Z:$install_dir/olvar-render.exe" --plugin 'C:\Program Files\Common Files\VST3\Olvar.vst3' \
-        --length 1 --readout +50 -o "Z:$work/rendered.wav" | tr -d '\r' | grep -E '^(Olvar|Settings)'
-    [ -s "$work/rendered.wav" ]
+# Without --plugin it looks where Windows hosts look, and finds the installed bundle there.
+installedRenderToolFindsAndRendersThroughTheInstalledPlugin() {
+    wine "Z:$install_dir/olvar-render.exe" --length 1 --readout +50 -o "Z:$work/rendered.wav" | tr -d '\r' > "$work/render.txt"
+    grep -E '^(Olvar|Settings)' "$work/render.txt"
+    grep -q '^Olvar .* from C:\\Program Files\\Common Files\\VST3\\Olvar.vst3$' "$work/render.txt" && [ -s "$work/rendered.wav" ]
 }
 
 onlyOneVersionIsRegistered() {
@@ -165,6 +166,6 @@ check "$version installs again over itself" filesAndStartMenuEntryAreInPlace
 check "one uninstall entry after reinstalling" onlyOneVersionIsRegistered
 check "installed files are the zip's bytes, and no more" installedFilesAreTheZipsBytes
 check "olvar-info.exe reads the installed bundle as on Linux" infoReadsTheInstalledBundleAsOnLinux
-check "installed olvar-render.exe renders through the installed plug-in" installedRenderToolRendersThroughTheInstalledPlugin
+check "installed olvar-render.exe without --plugin finds the installed plug-in and renders" installedRenderToolFindsAndRendersThroughTheInstalledPlugin
 check "the quiet uninstall string removes every file, folder and key" quietUninstallRemovesEverythingItMade
 finish
