@@ -88,8 +88,10 @@ everyProgramFindsItsLibraries() {
         fi
     done
     # And the X libraries JUCE opens at run time.
+    local known
+    known=$(inRoot ldconfig -p)
     for library in libX11.so.6 libXext.so.6 libXcursor.so.1 libXinerama.so.1 libXrandr.so.2 libXrender.so.1; do
-        inRoot ldconfig -p | grep -q "$library" || { echo "missing: $library"; status=1; }
+        grep -qF "$library " <<< "$known" || { echo "missing: $library"; status=1; }
     done
     return $status
 }
@@ -120,7 +122,7 @@ purgeLeavesNoFileOfOurs() {
     # No path of the package that was not there before, unless a package that came along owns it.
     new=$(LC_ALL=C comm -13 <(echo "$files_before") <(cd "$root" && find . -xdev | LC_ALL=C sort))
     for path in $(dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's,/$,,'); do
-        if echo "$new" | grep -qxF "$path" && ! inRoot dpkg-query -S "${path#.}" > /dev/null 2>&1; then
+        if grep -qxF "$path" <<< "$new" && ! inRoot dpkg-query -S "${path#.}" > /dev/null 2>&1; then
             echo "left behind: $path"
             status=1
         fi

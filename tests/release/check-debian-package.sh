@@ -90,9 +90,9 @@ carriesTheProjectVersion() {
     same_text "$version-1" "$(dpkg-deb -f "$deb" Version)" &&
         same_text "olvar (Olvar) $version" "$("$root/usr/bin/olvar" --version)" &&
         same_text "olvar-render (Olvar) $version" "$("$root/usr/bin/olvar-render" --version)" &&
-        "$root/usr/bin/olvar" --help | grep -q '^usage: olvar' &&
-        zcat "$root/usr/share/man/man1/olvar.1.gz" | grep -q "^\.TH OLVAR .*\"olvar (Olvar) $version\"" &&
-        zcat "$root/usr/share/man/man1/olvar-render.1.gz" | grep -q "^\.TH OLVAR-RENDER .*\"olvar-render (Olvar) $version\""
+        grep -q '^usage: olvar' <<< "$("$root/usr/bin/olvar" --help)" &&
+        grep -q "^\.TH OLVAR .*\"Olvar $version\"" <<< "$(zcat "$root/usr/share/man/man1/olvar.1.gz")" &&
+        grep -q "^\.TH OLVAR-RENDER .*\"Olvar $version\"" <<< "$(zcat "$root/usr/share/man/man1/olvar-render.1.gz")"
 }
 
 # olvar-info's report without the lines that name the bundle's place: its path, and the hash of
