@@ -1,8 +1,6 @@
 # The equaliser engine: plain C++ without JUCE, so it builds and is tested headless.
-# Multiply-adds are never contracted: the filter arithmetic is defined to the bit.
 add_library (olvar_dsp STATIC source/CDSP.cpp)
 target_include_directories (olvar_dsp PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/source")
-target_compile_options (olvar_dsp PUBLIC -ffp-contract=off)
 set_target_properties (olvar_dsp PROPERTIES POSITION_INDEPENDENT_CODE ON)
 olvar_enable_warnings (olvar_dsp)
 

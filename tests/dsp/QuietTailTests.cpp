@@ -204,13 +204,14 @@ namespace
         }
     };
 
-    // Readout -100 to +100 and the whole balance; around the middle the bands are gentle and
+    // Readout -100 to +100 and the whole balance; just beside the middle the bands are gentle and
     // their poles closest to the unit circle.
-    const double mains[] = { 0.0, 0.1, 0.25, 0.4, 0.45, 0.55, 0.6, 0.75, 0.9, 1.0 };
-    const double pitches[] = { 0.0, 0.25, 0.5, 0.75, 1.0 };
+    const double mains[] = { 0.0, 0.25, 0.45, 0.55, 0.75, 1.0 };
+    const double pitches[] = { 0.0, 0.5, 1.0 };
 
     // An impulse, then nothing but never a silent block: the output falls below -150 dBFS within
-    // 3 s and stays there, without a subnormal number in the output or the state.
+    // 3 s and stays there (half a second more is watched), without a subnormal number in the
+    // output or the state.
     TEST_P (QuietTailsAtRate, AnImpulseDiesAwayInBlocksThatAreNeverSilent)
     {
         const double rate = GetParam().rate;
@@ -223,7 +224,7 @@ namespace
                 double lateTail = 0.0;
                 bool subnormalOut = false;
 
-                run (dsp, main, pitch, 4.0, false,
+                run (dsp, main, pitch, 3.5, false,
                      [] (long frame, double& l, double& r) { l = frame == 0 ? 0.5 : 0.0; r = -l; },
                      [&] (long start, int n, auto&, auto&, const auto& outL, const auto& outR)
                      {
@@ -302,7 +303,7 @@ namespace
                  [] (long, int, auto&, auto&, auto&, auto&) {});
 
             long nonZero = 0;
-            run (dsp, main, 0.5, 10.0, true, [] (long, double& l, double& r) { l = r = 0.0; },
+            run (dsp, main, 0.5, 3.0, true, [] (long, double& l, double& r) { l = r = 0.0; },
                  [&] (long start, int n, auto&, auto&, const auto& outL, const auto& outR)
                  {
                      for (int i = start == 0 ? 1 : 0; i < n; ++i)

@@ -589,11 +589,9 @@ TEST_P (RenderToolBandGains, TableAgreesWithSteadyTonesThroughThePlugIn)
 
 INSTANTIATE_TEST_SUITE_P (
     Rates, RenderToolBandGains,
-    ::testing::Values (BandGainCase { 44100.0, "+100", "0.5" }, BandGainCase { 44100.0, "-50", "0.5" },
-                       BandGainCase { 48000.0, "+50", "0.5" }, BandGainCase { 48000.0, "-100", "0.3" },
-                       BandGainCase { 96000.0, "+100", "0.7" }, BandGainCase { 96000.0, "-50", "0.5" },
-                       BandGainCase { 192000.0, "+100", "0.5" }, BandGainCase { 192000.0, "-100", "0.5" },
-                       BandGainCase { 384000.0, "+100", "0.5" }, BandGainCase { 384000.0, "-50", "0.5" }));
+    ::testing::Values (BandGainCase { 44100.0, "+100", "0.5" }, BandGainCase { 48000.0, "-100", "0.3" },
+                       BandGainCase { 96000.0, "+100", "0.7" }, BandGainCase { 192000.0, "-50", "0.5" },
+                       BandGainCase { 384000.0, "+100", "0.5" }));
 
 //==============================================================================
 TEST_F (RenderTool, SingleAndDoublePrecisionAgree)

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# The Windows edition, run under Wine, against the Linux edition built beside it.
-#   info:   what a host sees of the Windows VST3 (name, vendor, version, category, class
+# A cross-built edition (Windows under Wine, Linux arm64 under qemu-user) against the Linux x86-64
+# edition built beside it.
+#   info:   what a host sees of the edition's VST3 (name, vendor, version, category, class
 #           identifier, channels, precision, parameters), read by olvar-info through JUCE's VST3
 #           hosting, is what it sees of the Linux VST3. Only the bundle's path differs, and the
 #           hash of that path which JUCE puts in front of the class identifier.
-#   render: audio rendered by olvar-render through the Windows VST3 is byte for byte the audio
+#   render: audio rendered by olvar-render through the edition's VST3 is byte for byte the audio
 #           rendered through the Linux VST3 (the same input files and settings, single and double
 #           precision, loudness matching too), and the tool prints the same figures.
-# Usage: matches-linux.sh info|render WINE_RUNNER WINDOWS_TOOL WINDOWS_BUNDLE LINUX_TOOL LINUX_BUNDLE
+# Usage: matches-linux.sh info|render RUNNER PATH_PREFIX TOOL BUNDLE LINUX_TOOL LINUX_BUNDLE
+#   RUNNER runs the edition's programs (Wine's runner, qemu-aarch64); PATH_PREFIX is put in front of
+#   the machine's paths as the edition sees them (Z: under Wine, empty otherwise).
 set -euo pipefail
 
-mode=$1 wine_runner=$2 windows_tool=$3 windows_bundle=$4 linux_tool=$5 linux_bundle=$6
+mode=$1 runner=$2 prefix=$3 edition_tool=$4 edition_bundle=$5 linux_tool=$6 linux_bundle=$7
 
 for file in "$linux_tool" "$linux_bundle"; do
     if [ ! -e "$file" ]; then
@@ -19,9 +22,8 @@ for file in "$linux_tool" "$linux_bundle"; do
     fi
 done
 
-# Wine shows this machine's files on drive Z:.
-onWindows() {
-    "$wine_runner" "$windows_tool" "$@" | tr -d '\r'
+onEdition() {
+    "$runner" "$edition_tool" "$@" | tr -d '\r'
 }
 
 compareInfo() {
@@ -29,14 +31,14 @@ compareInfo() {
         grep -v '^Bundle:' | sed 's/^\(Identifier: *VST3-Olvar-\)[0-9a-f]*-/\1-/'
     }
 
-    local linux windows
+    local linux edition
     linux=$("$linux_tool" "$linux_bundle" | withoutPaths)
-    windows=$(onWindows "Z:$windows_bundle" | withoutPaths)
-    echo "$windows"
+    edition=$(onEdition "$prefix$edition_bundle" | withoutPaths)
+    echo "$edition"
 
-    if [ "$linux" != "$windows" ]; then
-        echo "the Windows edition differs from the Linux one:" >&2
-        diff <(echo "$linux") <(echo "$windows") >&2 || true
+    if [ "$linux" != "$edition" ]; then
+        echo "the edition differs from the Linux x86-64 one:" >&2
+        diff <(echo "$linux") <(echo "$edition") >&2 || true
         return 1
     fi
 }
@@ -78,14 +80,14 @@ compareRender() {
                 "$linux_tool" --plugin "$linux_bundle" $settings --precision "$precision" \
                     -o "$work/$name-linux.wav" "$work/$input.wav" > "$work/$name-linux.txt"
                 # shellcheck disable=SC2086
-                onWindows --plugin "Z:$windows_bundle" $settings --precision "$precision" \
-                    -o "Z:$work/$name-windows.wav" "Z:$work/$input.wav" > "$work/$name-windows.txt"
+                onEdition --plugin "$prefix$edition_bundle" $settings --precision "$precision" \
+                    -o "$prefix$work/$name-edition.wav" "$prefix$work/$input.wav" > "$work/$name-edition.txt"
 
-                if ! cmp -s "$work/$name-linux.wav" "$work/$name-windows.wav"; then
+                if ! cmp -s "$work/$name-linux.wav" "$work/$name-edition.wav"; then
                     echo "DIFFERENT AUDIO: $input.wav, $precision precision, $settings" >&2
-                    cmp "$work/$name-linux.wav" "$work/$name-windows.wav" | head -n 1 >&2 || true
+                    cmp "$work/$name-linux.wav" "$work/$name-edition.wav" | head -n 1 >&2 || true
                     status=1
-                elif ! diff <(withoutPaths < "$work/$name-linux.txt") <(withoutPaths < "$work/$name-windows.txt") >&2; then
+                elif ! diff <(withoutPaths < "$work/$name-linux.txt") <(withoutPaths < "$work/$name-edition.txt") >&2; then
                     echo "DIFFERENT REPORT: $input.wav, $precision precision, $settings" >&2
                     status=1
                 else
@@ -101,5 +103,5 @@ compareRender() {
 case $mode in
     info) compareInfo ;;
     render) compareRender ;;
-    *) echo "usage: $0 info|render WINE_RUNNER WINDOWS_TOOL WINDOWS_BUNDLE LINUX_TOOL LINUX_BUNDLE" >&2; exit 2 ;;
+    *) echo "usage: $0 info|render RUNNER PATH_PREFIX TOOL BUNDLE LINUX_TOOL LINUX_BUNDLE" >&2; exit 2 ;;
 esac
