@@ -43,7 +43,7 @@ class ResponseAgainstCoefficients : public ::testing::TestWithParam<ResponseCase
 
 TEST_P (ResponseAgainstCoefficients, PlottedAndTabulatedGainsAreTheFiltersOwn)
 {
-    const auto [rate, main, pitch] = GetParam();
+    const auto rate = GetParam().rate, main = GetParam().main, pitch = GetParam().pitch;
     const auto length = olvar::render::impulseResponseLength (rate);
 
     CDSP dsp;
