@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the release files into dist/, VERSION being the CMake project version:
 #   olvar_VERSION-1_amd64.deb               the Debian package (debian/, dpkg-buildpackage -b)
+#   olvar_VERSION-1_arm64.deb               the same for Linux arm64, cross-built (dpkg-buildpackage -a arm64)
 #   Olvar-VERSION-windows-x64-setup.exe     the Windows installer (packaging/windows/, makensis)
 #   Olvar-VERSION-windows-x64.zip           the same Windows files, to copy by hand
 #   olvar_VERSION.orig.tar.gz               the source all of them were built from
-#   SHA256SUMS                              over the four
+#   SHA256SUMS                              over the five
 # It installs what is missing, builds the Debian package from the source archive in
 # build-package/ and the Windows edition in build-windows/ (the tree scripts/test.sh tests). The
 # files are reproducible: their dates are the last commit's (SOURCE_DATE_EPOCH) and nothing else
@@ -56,8 +57,11 @@ make_source_archive() {
     fi | gzip -9n > "$work/$source_archive"
 }
 
-# --- The Debian package --------------------------------------------------------------------------
-debian_package=olvar_$version-1_$(dpkg-architecture -qDEB_HOST_ARCH).deb
+# --- The Debian packages -------------------------------------------------------------------------
+native_arch=$(dpkg --print-architecture)
+debian_package() {
+    echo "olvar_$version-1_$1.deb"
+}
 
 # debian/changelog is written here, from the version and the commit's date: the version stays in
 # one place and the package's dates are the commit's.
@@ -73,19 +77,27 @@ olvar ($version-1) bookworm; urgency=medium
 EOF
 }
 
+# For another architecture, a cross build with Debian's conventions (its cross toolchain, its
+# libraries of that architecture, the cross build profile); the programs it runs while building
+# (JUCE's LV2 helper, help2man) start through qemu.
 build_debian_package() {
-    local tree=$work/debian/olvar-$version
-    rm -rf "$work/debian"
-    mkdir -p "$work/debian"
-    tar -xzf "$work/$source_archive" -C "$work/debian"
+    local arch=$1 folder=$work/debian-$1
+    local tree=$folder/olvar-$version cross=()
+    if [ "$arch" != "$native_arch" ]; then
+        cross=(-a "$arch" -Pcross,nocheck)
+    fi
+    rm -rf "$folder"
+    mkdir -p "$folder"
+    tar -xzf "$work/$source_archive" -C "$folder"
     write_debian_changelog "$tree"
-    (cd "$tree" && dpkg-checkbuilddeps &&
-        DEB_BUILD_OPTIONS="parallel=2 ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -b -us -uc) \
-        > "$work/debian/build.log" 2>&1 || {
-        tail -n 60 "$work/debian/build.log" >&2
-        echo "package.sh: the Debian package failed (log: $work/debian/build.log)" >&2
+    (cd "$tree" && dpkg-checkbuilddeps "${cross[@]}" &&
+        DEB_BUILD_OPTIONS="parallel=2 ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -b -us -uc "${cross[@]}") \
+        > "$folder/build.log" 2>&1 || {
+        tail -n 60 "$folder/build.log" >&2
+        echo "package.sh: the Debian package for $arch failed (log: $folder/build.log)" >&2
         exit 1
     }
+    cp "$folder/$(debian_package "$arch")" "$work/"
 }
 
 # --- The Windows files ---------------------------------------------------------------------------
@@ -158,7 +170,10 @@ make_windows_installer() {
 # --- All of it -----------------------------------------------------------------------------------
 mkdir -p "$work"
 timed "source archive" make_source_archive
-timed "debian" build_debian_package
+timed "debian $native_arch" build_debian_package "$native_arch"
+scripts/arm64/install-deps.sh
+scripts/arm64/enable-binfmt.sh
+timed "debian arm64" build_debian_package arm64
 build_windows() {
     scripts/build-windows.sh --target Olvar_VST3 Olvar_Standalone olvar-render > "$work/windows-build.log" 2>&1 || {
         tail -n 40 "$work/windows-build.log" >&2
@@ -171,10 +186,10 @@ timed "windows files" stage_windows_files
 timed "windows zip" make_windows_zip
 timed "windows installer" make_windows_installer
 
-files=("$source_archive" "$debian_package" "$windows_name-setup.exe" "$windows_name.zip")
+files=("$source_archive" "$(debian_package "$native_arch")" "$(debian_package arm64)" "$windows_name-setup.exe"
+       "$windows_name.zip")
 rm -rf "$dist"
 mkdir -p "$dist"
-cp "$work/debian/$debian_package" "$work/"
 for file in "${files[@]}"; do
     cp "$work/$file" "$dist/"
 done

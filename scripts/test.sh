@@ -53,6 +53,7 @@ if [ "${OLVAR_RELEASE_ONLY:-0}" != 1 ]; then
     version=$(scripts/version.sh)
     package_tests_start=$SECONDS
     tests/release/check-debian-package.sh "$dist/olvar_${version}-1_$(dpkg --print-architecture).deb" "$build_dir"
+    tests/release/check-debian-package.sh "$dist/olvar_${version}-1_arm64.deb" "${OLVAR_ARM64_BUILD_DIR:-build-arm64}"
     tests/release/check-windows-installer.sh "$dist/Olvar-$version-windows-x64-setup.exe" \
         "$dist/Olvar-$version-windows-x64.zip" "${OLVAR_WINDOWS_BUILD_DIR:-build-windows}" "$build_dir"
     echo "== package tests: $((SECONDS - package_tests_start)) s"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package against what it promises and against the build tree it was not built in:
 # lintian has nothing to say beyond our overrides; it holds exactly the files a user expects and
-# nothing else; its Depends names only Debian packages and no -dev package; its version is the
+# nothing else; its Depends names only Debian packages and no -dev package, and every library its
+# programs and plug-ins import comes from a package it names; its version is the
 # project's; and unpacked, its VST3 loads through JUCE's VST3 hosting with the same identity and
 # parameters as the build tree's, its tools and plug-in render byte for byte the audio the build
 # tree's do, and its LV2 describes itself as the build tree's does.
@@ -86,6 +87,26 @@ dependsOnlyOnDebianRuntimePackages() {
     return $status
 }
 
+# Every library a shipped program or plug-in imports (readelf's NEEDED entries) comes from a
+# package that Depends names, for the package's own architecture.
+importsComeFromDeclaredPackages() {
+    local multiarch depends file library owner status=0
+    multiarch=$(dpkg-architecture -a "$(dpkg-deb -f "$deb" Architecture)" -qDEB_HOST_MULTIARCH 2>/dev/null)
+    depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/:any//' | xargs -n 1)
+    for file in "$root/usr/bin/olvar" "$root/usr/bin/olvar-render" "$root/usr/lib/lv2/Olvar.lv2/libOlvar.so" \
+                "$root/usr/lib/vst3/Olvar.vst3/Contents/$cpu-linux/Olvar.so"; do
+        for library in $(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+            owner=$(dpkg -S "/lib/$multiarch/$library" "/usr/lib/$multiarch/$library" 2>/dev/null |
+                        head -n 1 | cut -d: -f1)
+            if [ -z "$owner" ] || ! grep -qx "$owner" <<< "$depends"; then
+                echo "${file#"$root"} imports $library (package: ${owner:-none}), which Depends does not name"
+                status=1
+            fi
+        done
+    done
+    return $status
+}
+
 carriesTheProjectVersion() {
     same_text "$version-1" "$(dpkg-deb -f "$deb" Version)" &&
         same_text "olvar (Olvar) $version" "$("$root/usr/bin/olvar" --version)" &&
@@ -145,6 +166,7 @@ check "lintian: no errors, no warnings" lintianIsQuiet
 check "holds exactly the expected files and folders" holdsExactlyTheExpectedFiles
 check "root's files, programs 755, the rest 644" ownedByRootWithPlainModes
 check "Depends: Debian packages only, no -dev package" dependsOnlyOnDebianRuntimePackages
+check "every library imported comes from a package Depends names" importsComeFromDeclaredPackages
 check "package, app and manual page carry version $version" carriesTheProjectVersion
 check "VST3 shows the build tree's identity and parameters" vst3ShowsTheBuildTreesIdentityAndParameters
 check "packaged olvar-render and VST3 render the build tree's audio" packagedToolAndPluginRenderTheBuildTreesAudio
