@@ -49,6 +49,13 @@ target_sources (Olvar PRIVATE
     source/StateBlock.cpp
     source/UpdateCheck.cpp)
 
+# The Standalone app answers --help and --version (StandaloneEntry.cpp says why not on Windows).
+if (NOT WIN32)
+    target_sources (Olvar_Standalone PRIVATE source/StandaloneEntry.cpp)
+    target_link_libraries (Olvar_Standalone PRIVATE olvar_host_support)
+    target_compile_definitions (Olvar_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
+endif()
+
 target_include_directories (Olvar PUBLIC
     "${CMAKE_CURRENT_SOURCE_DIR}/source"
     # JUCE's VST3 wrapper wants the VST2 bank record when the VST3 classes replace a VST2 edition.

@@ -213,7 +213,7 @@ std::vector<uint8_t> makeEnvelope (const uint8_t* data, size_t size)
     putBigEndian (envelope, 0x46424368); // "FBCh"
     putBigEndian (envelope, 2);
     putBigEndian (envelope, 0x5878626c); // "Xxbl"
-    putBigEndian (envelope, 0x10100);
+    putBigEndian (envelope, JucePlugin_VersionCode);
     putBigEndian (envelope, 1);
     envelope.insert (envelope.end(), 128, 0);
     putBigEndian (envelope, (uint32_t) chunk.size());

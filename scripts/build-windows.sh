@@ -9,6 +9,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# JUCE compiles __DATE__ and __TIME__ into every program; GCC takes them from SOURCE_DATE_EPOCH.
+# One fixed moment, so that no build, fresh or incremental, puts its own time into the files.
+export SOURCE_DATE_EPOCH=0
+
 build_dir=${OLVAR_WINDOWS_BUILD_DIR:-build-windows}
 mkdir -p "$build_dir"
 build_dir=$(cd "$build_dir" && pwd)

@@ -2,8 +2,10 @@
 # Installs what is missing, builds everything and runs the whole test suite (under a virtual
 # X display when there is no display): the Release build's tests and validation program, the
 # Windows edition's tests under Wine (scripts/build-windows.sh), the Linux arm64 edition's tests
-# under qemu-user (scripts/build-arm64.sh), then the sanitizer builds' tests and the fuzz targets
-# (scripts/validate.sh: two more builds of JUCE).
+# under qemu-user (scripts/build-arm64.sh), the release files (scripts/package.sh) and their
+# checks (tests/release/: the Debian package, the Windows installer under Wine, an install on a
+# clean Debian root), then the sanitizer builds' tests and the fuzz targets (scripts/validate.sh:
+# two more builds of JUCE).
 # OLVAR_RELEASE_ONLY=1 stops after the Release build's tests, for a quick check while working.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,6 +42,25 @@ if [ "${OLVAR_RELEASE_ONLY:-0}" != 1 ]; then
     scripts/arm64/enable-binfmt.sh
     "${run[@]}" ctest --test-dir "${OLVAR_ARM64_BUILD_DIR:-build-arm64}" --output-on-failure -j2
     echo "== arm64 tests: $((SECONDS - arm64_tests_start)) s"
+
+    # The release files, from the Windows build just tested and a Debian package build of its own.
+    packages_start=$SECONDS
+    scripts/package.sh
+    echo "== packages: $((SECONDS - packages_start)) s"
+
+    scripts/install-deps.sh lintian debootstrap unzip
+    dist=${OLVAR_DIST_DIR:-dist}
+    version=$(scripts/version.sh)
+    package_tests_start=$SECONDS
+    tests/release/check-debian-package.sh "$dist/olvar_${version}-1_$(dpkg --print-architecture).deb" "$build_dir"
+    tests/release/check-debian-package.sh "$dist/olvar_${version}-1_arm64.deb" "${OLVAR_ARM64_BUILD_DIR:-build-arm64}"
+    tests/release/check-windows-installer.sh "$dist/Olvar-$version-windows-x64-setup.exe" \
+        "$dist/Olvar-$version-windows-x64.zip" "${OLVAR_WINDOWS_BUILD_DIR:-build-windows}" "$build_dir"
+    echo "== package tests: $((SECONDS - package_tests_start)) s"
+
+    clean_install_start=$SECONDS
+    tests/release/check-clean-install.sh "$dist/olvar_${version}-1_$(dpkg --print-architecture).deb"
+    echo "== clean install: $((SECONDS - clean_install_start)) s"
 
     scripts/validate.sh
 fi

@@ -345,3 +345,29 @@ TEST (ImageAssets, BackgroundLinesUpWithThePiecesDrawnOverIt)
     }
 }
 } // namespace
+
+//==============================================================================
+// The Standalone app's icon (resources/icons/), as desktops show it: a 256 x 256 RGBA file with
+// an opaque plate that leaves the corners clear and a bright initial in its middle.
+TEST (ImageAssets, AppIconIsAnOpaquePlateWithClearCornersAndALightInitial)
+{
+    const auto file = juce::File (OLVAR_IMAGE_FOLDER).getSiblingFile ("icons").getChildFile ("olvar-256.png");
+    juce::MemoryBlock data;
+    ASSERT_TRUE (file.loadFileAsData (data));
+    ASSERT_GT (data.getSize(), 33u);
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    EXPECT_EQ (juce::ByteOrder::bigEndianInt (bytes + 16), 256u);
+    EXPECT_EQ (juce::ByteOrder::bigEndianInt (bytes + 20), 256u);
+    EXPECT_EQ (bytes[25], 6); // RGBA
+
+    const auto icon = juce::ImageFileFormat::loadFrom (file);
+    ASSERT_EQ (icon.getWidth(), 256);
+
+    for (auto corner : { juce::Point<int> (0, 0), juce::Point<int> (255, 0), juce::Point<int> (0, 255), juce::Point<int> (255, 255) })
+        EXPECT_LE (icon.getPixelAt (corner.x, corner.y).getAlpha(), 8) << corner.toString();
+
+    const auto plate = juce::Rectangle<int> (40, 40, 176, 176);
+    EXPECT_EQ (countPixels (icon, [&] (int x, int y, juce::Colour c) { return plate.contains (x, y) && c.getAlpha() < 255; }), 0);
+    EXPECT_LT (luminance (meanColour (icon, { 16, 120, 20, 20 })), 0.25f);   // the panel, left of the initial
+    EXPECT_GT (countPixels (icon, [] (int, int, juce::Colour c) { return luminance (c) > 0.7f; }), 2000); // chrome
+}

@@ -132,7 +132,7 @@ TEST_F (Vst3HostingTest, DescribesTheEffect)
 
     EXPECT_EQ (description.name, "Olvar");
     EXPECT_EQ (description.manufacturerName, "RAVEK-AUDIO");
-    EXPECT_EQ (description.version, "1.1.0");
+    EXPECT_EQ (description.version, OLVAR_VERSION_TEXT);
     EXPECT_EQ (description.category, "Fx");
     EXPECT_FALSE (description.isInstrument);
     EXPECT_EQ (description.numInputChannels, 2);
@@ -176,7 +176,7 @@ TEST_F (Vst3HostingTest, StateTravelsInTheVst2CompatibleEnvelope)
     EXPECT_EQ (bigEndianAt (state, bank + 4), state.getSize() - bank - 8);
     EXPECT_EQ (bigEndianAt (state, bank + 8), juce::ByteOrder::bigEndianInt ("FBCh"));
     EXPECT_EQ (bigEndianAt (state, bank + 16), juce::ByteOrder::bigEndianInt ("Xxbl"));
-    EXPECT_EQ (bigEndianAt (state, bank + 20), 0x10100u);
+    EXPECT_EQ (bigEndianAt (state, bank + 20), (juce::uint32) JucePlugin_VersionCode);
 
     const auto chunkSize = bigEndianAt (state, bank + 156);
     ASSERT_EQ (chunkSize, state.getSize() - bank - 160);

@@ -171,7 +171,7 @@ TEST_F (Vst3FactoryTest, RegistersTheComponentAndTheController)
         EXPECT_EQ (info2.classFlags, 0u);
         EXPECT_STREQ (info2.subCategories, "Fx");
         EXPECT_STREQ (info2.vendor, "RAVEK-AUDIO");
-        EXPECT_STREQ (info2.version, "1.1.0");
+        EXPECT_STREQ (info2.version, OLVAR_VERSION_TEXT);
         EXPECT_STREQ (info2.sdkVersion, kVstVersionString);
 
         PClassInfoW infoW {};
@@ -182,7 +182,7 @@ TEST_F (Vst3FactoryTest, RegistersTheComponentAndTheController)
         EXPECT_EQ (infoW.classFlags, 0u);
         EXPECT_STREQ (infoW.subCategories, "Fx");
         EXPECT_EQ (fromUtf16 (infoW.vendor), u"RAVEK-AUDIO");
-        EXPECT_EQ (fromUtf16 (infoW.version), u"1.1.0");
+        EXPECT_EQ (fromUtf16 (infoW.version), widen (OLVAR_VERSION_TEXT));
         EXPECT_EQ (fromUtf16 (infoW.sdkVersion), widen (kVstVersionString));
     }
 

@@ -69,7 +69,7 @@ TEST (DialogTexts, EnglishAndJapanese)
     {
         const auto lines = juce::StringArray::fromLines (texts.aboutMessage);
         ASSERT_EQ (lines.size(), 8) << texts.aboutMessage;
-        EXPECT_EQ (lines[0], "Version:1.1.0");
+        EXPECT_EQ (lines[0], "Version:" OLVAR_VERSION_TEXT);
         EXPECT_TRUE (lines[1].isEmpty());
         EXPECT_TRUE (lines[6].isEmpty());
 

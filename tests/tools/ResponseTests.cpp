@@ -43,14 +43,14 @@ class ResponseAgainstCoefficients : public ::testing::TestWithParam<ResponseCase
 
 TEST_P (ResponseAgainstCoefficients, PlottedAndTabulatedGainsAreTheFiltersOwn)
 {
-    const auto [rate, main, pitch] = GetParam();
+    const auto rate = GetParam().rate, main = GetParam().main, pitch = GetParam().pitch;
     const auto length = olvar::render::impulseResponseLength (rate);
 
     CDSP dsp;
     dsp.reset();
     std::vector<float> left ((size_t) length, 0.0f), right ((size_t) length, 0.0f);
     left[0] = right[0] = 1.0f;
-    dsp.processBlock (left.data(), right.data(), length, rate, [mainAmount = main, balance = pitch] (double& m, double& p) { m = mainAmount; p = balance; }, false, false);
+    dsp.processBlock (left.data(), right.data(), length, rate, [&] (double& m, double& p) { m = main; p = pitch; }, false, false);
 
     const olvar::render::MagnitudeResponse response (left, rate);
     double worst = 0.0, worstAt = 0.0;

@@ -10,7 +10,7 @@
 
 namespace
 {
-const juce::String version ("1.1.0");
+const juce::String version (OLVAR_VERSION_TEXT);
 const std::string updatePath ("/olvar_update.php");
 
 LoopbackHttpServer::Response answerWith (int status, std::string body = {})
@@ -83,7 +83,7 @@ TEST (UpdateRedirect, FollowsARedirectToTheFinalStatus)
 
         LoopbackHttpServer::Response redirect;
         redirect.status = 302;
-        redirect.extraHeaders = "Location: " + target.urlFor (updatePath + "?v=1.1.0") + "\r\n";
+        redirect.extraHeaders = "Location: " + target.urlFor (updatePath + "?v=" OLVAR_VERSION_TEXT) + "\r\n";
         LoopbackHttpServer server (always (redirect));
 
         EXPECT_EQ (askServer (server), expected) << "redirect to " << finalStatus;
@@ -118,7 +118,7 @@ TEST (UpdateRequest, IsABodylessGetOfTheVersionedPath)
     ASSERT_EQ (requests.size(), 1u);
 
     const auto& request = requests.front();
-    EXPECT_EQ (request.substr (0, request.find ("\r\n")), "GET /olvar_update.php?v=1.1.0 HTTP/1.1");
+    EXPECT_EQ (request.substr (0, request.find ("\r\n")), "GET /olvar_update.php?v=" OLVAR_VERSION_TEXT " HTTP/1.1");
 
     const auto headEnd = request.find ("\r\n\r\n");
     ASSERT_NE (headEnd, std::string::npos);

@@ -123,6 +123,10 @@ namespace shapes
     juce::Path lightningBolt (juce::Rectangle<float> area);
 } // namespace shapes
 
+// The logo's way of lettering (Pieces.cpp): chrome letters over an underline bar in `barArea`
+// that carries an inlay of the accent colour, with shadow, dark rim and bevel.
+void drawChromeLettering (juce::Graphics& g, const juce::Path& letters, juce::Rectangle<float> barArea);
+
 //==============================================================================
 // The images (Pieces.cpp, Background.cpp), each at `scale` image pixels per editor pixel.
 juce::Image drawBackground (int scale);
@@ -134,4 +138,8 @@ juce::Image drawReadoutDigits (int scale);
 juce::Image drawOverLamp (int scale);
 juce::Image drawVerticalCap (int scale);
 juce::Image drawHorizontalCap (int scale);
+
+// The Standalone app's icon (AppIcon.cpp), 64 units square at `scale` pixels per unit: the
+// logo's initial, lettered as the logo is, on a plate of the editor's panel.
+juce::Image drawAppIcon (int scale);
 } // namespace olvar::art

@@ -284,6 +284,8 @@ const char* const usageText =
            "Draws the editor's sixteen images, at the editor's size and at twice that size\n"
            "(NAME@2x.png), and writes them as PNG files into output-folder\n"
            "(default: " OLVAR_DEFAULT_IMAGE_FOLDER ").\n"
+           "Also draws the Standalone app's icon, olvar-256.png, into output-folder\n"
+           "(default: " OLVAR_DEFAULT_ICON_FOLDER ").\n"
            "--preview also writes a composed picture of the editor to preview.png, with -x2,\n"
            "-partial, -idle, -extremes, -meter and -pieces variants beside it.\n"
            "Options: -h, --help shows this text, --version the version.\n"
@@ -351,6 +353,16 @@ int main (int argc, char** argv)
         if (scale == 1)
             images = std::move (drawn);
     }
+
+    // The Standalone app's icon for the desktop's menus, 256 pixels square.
+    const auto iconFolder = folderArgument.isNotEmpty() ? folder : juce::File (OLVAR_DEFAULT_ICON_FOLDER);
+    const auto icon = iconFolder.getChildFile ("olvar-256.png");
+    const auto iconImage = drawAppIcon (4);
+
+    if (! iconFolder.createDirectory() || ! writePng (iconImage, icon))
+        return commandLine.failure ("cannot write " + icon.getFullPathName());
+
+    std::cout << icon.getFullPathName() << "  " << iconImage.getWidth() << " x " << iconImage.getHeight() << "\n";
 
     if (previewArgument.isNotEmpty())
     {

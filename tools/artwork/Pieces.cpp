@@ -251,22 +251,9 @@ juce::Image drawHorizontalCap (int scale)
 }
 
 //==============================================================================
-juce::Image drawLogo (int scale)
+void drawChromeLettering (juce::Graphics& g, const juce::Path& letters, juce::Rectangle<float> barArea)
 {
-    Canvas canvas (layout::logo.getWidth(), layout::logo.getHeight(), scale);
-    auto& g = canvas.g;
-
-    // Lettering: bold, leaning forward, fitted above the underline bar.
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (boldFont (40.0f).withExtraKerningFactor (-0.02f), "Olvar", 0.0f, 0.0f);
-    Path letters;
-    glyphs.createPath (letters);
-    letters.applyTransform (juce::AffineTransform::shear (-0.16f, 0.0f));
-    const auto letterArea = Rectangle<float> (6.0f, 3.0f, 124.0f, 33.0f);
-    letters.applyTransform (letters.getTransformToScaleToFit (letterArea, true, juce::Justification::centred));
-
     Path bar;
-    const auto barArea = Rectangle<float> (6.0f, 40.0f, 124.0f, 5.0f);
     bar.startNewSubPath (barArea.getX() + 4.0f, barArea.getY());
     bar.lineTo (barArea.getRight(), barArea.getY());
     bar.lineTo (barArea.getRight() - 4.0f, barArea.getBottom());
@@ -307,6 +294,22 @@ juce::Image drawLogo (int scale)
     g.strokePath (inlay, juce::PathStrokeType (1.4f));
     g.setColour (colours::tealLight.withAlpha (0.6f));
     g.strokePath (inlay, juce::PathStrokeType (0.6f), juce::AffineTransform::translation (0.0f, -0.4f));
+}
+
+juce::Image drawLogo (int scale)
+{
+    Canvas canvas (layout::logo.getWidth(), layout::logo.getHeight(), scale);
+
+    // Lettering: bold, leaning forward, fitted above the underline bar.
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (boldFont (40.0f).withExtraKerningFactor (-0.02f), "Olvar", 0.0f, 0.0f);
+    Path letters;
+    glyphs.createPath (letters);
+    letters.applyTransform (juce::AffineTransform::shear (-0.16f, 0.0f));
+    const auto letterArea = Rectangle<float> (6.0f, 3.0f, 124.0f, 33.0f);
+    letters.applyTransform (letters.getTransformToScaleToFit (letterArea, true, juce::Justification::centred));
+
+    drawChromeLettering (canvas.g, letters, { 6.0f, 40.0f, 124.0f, 5.0f });
     return canvas.image;
 }
 } // namespace olvar::art

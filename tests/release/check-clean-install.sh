@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# A user's install of the Debian package on a system that has none of the build's packages: a
+# minimal Debian root (debootstrap --variant=minbase) from the package archives this machine's
+# apt uses, in which `apt-get install ./PACKAGE.deb` pulls in what the package needs; there every
+# shipped program finds its libraries, the Standalone app starts far enough to answer --version,
+# olvar-render without --plugin finds the bundle where VST3 hosts look and renders the demo
+# through it, and `apt-get purge olvar` leaves no file of ours behind.
+# Needs root (debootstrap, chroot). Usage: check-clean-install.sh PACKAGE.deb
+set -euo pipefail
+if [ "$(id -u)" -ne 0 ]; then
+    exec sudo "$0" "$@"
+fi
+source "$(dirname "$0")/checks.sh"
+
+deb=$(realpath "$1")
+package_file=$(basename "$deb")
+
+. /etc/os-release
+architecture=$(dpkg --print-architecture)
+
+# The machine's own archives for this release (main, updates, security), as its apt reads them:
+# one "URI suite" line each. The first is the release itself.
+archives=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(IDENTIFIER) $(ARCHITECTURE)' |
+               awk -v codename="$VERSION_CODENAME" -v arch="$architecture" '
+                   $3 == "Packages" && $4 == arch && index($2, codename) == 1 { print $1, $2 }' |
+               sort -u | sort -k2,2)
+mirror=$(echo "$archives" | awk -v codename="$VERSION_CODENAME" '$2 == codename { print $1; exit }')
+if [ -z "$mirror" ]; then
+    echo "no archive for $VERSION_CODENAME in this machine's apt configuration" >&2
+    exit 1
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/olvar-clean-root.XXXXXX")
+root=$work/root
+cleanup() {
+    umount "$root/proc" 2> /dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "Making a clean $VERSION_CODENAME root from $mirror"
+started=$SECONDS
+if ! debootstrap --variant=minbase "$VERSION_CODENAME" "$root" "$mirror" > "$work/debootstrap.log" 2>&1; then
+    tail -n 20 "$work/debootstrap.log" >&2
+    exit 1
+fi
+echo "$archives" | awk '{ print "deb " $1 " " $2 " main" }' > "$root/etc/apt/sources.list"
+mount -t proc proc "$root/proc"
+echo "  root made in $((SECONDS - started)) s"
+
+inRoot() {
+    chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+        DEBIAN_FRONTEND=noninteractive OLVAR_UPDATE_ENDPOINT=http://127.0.0.1:9/olvar_update.php no_proxy='*' "$@"
+}
+
+installedPackages() {
+    inRoot dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' | LC_ALL=C sort
+}
+
+files_before=$(cd "$root" && find . -xdev | LC_ALL=C sort)
+packages_before=$(installedPackages)
+cp "$deb" "$root/tmp/"
+
+installsWithAptAsAUserDoes() {
+    local started=$SECONDS pulled
+    inRoot apt-get update -q > "$work/apt.log" 2>&1 &&
+        inRoot apt-get install -y -q "./tmp/$package_file" >> "$work/apt.log" 2>&1 || {
+        tail -n 30 "$work/apt.log"
+        return 1
+    }
+    pulled=$(LC_ALL=C comm -13 <(echo "$packages_before") <(installedPackages))
+    echo "apt-get install ./$package_file: $(echo "$pulled" | wc -l) packages in $((SECONDS - started)) s:"
+    echo "$pulled" | xargs | fold -s -w 96
+    # What the package needs, not what building it needed.
+    if echo "$pulled" | grep -E -e '-dev$' -e '^(cmake|g\+\+|gcc|juce-modules-source|make|pkg-config)'; then
+        echo "build packages came along"
+        return 1
+    fi
+}
+
+everyProgramFindsItsLibraries() {
+    local status=0 file library
+    for file in /usr/bin/olvar /usr/bin/olvar-render /usr/lib/vst3/Olvar.vst3/Contents/*/Olvar.so \
+                /usr/lib/lv2/Olvar.lv2/libOlvar.so; do
+        if inRoot sh -c "ldd $file" | grep 'not found'; then
+            echo "in $file"
+            status=1
+        fi
+    done
+    # And the X libraries JUCE opens at run time.
+    local known
+    known=$(inRoot ldconfig -p)
+    for library in libX11.so.6 libXext.so.6 libXcursor.so.1 libXinerama.so.1 libXrandr.so.2 libXrender.so.1; do
+        grep -qF "$library " <<< "$known" || { echo "missing: $library"; status=1; }
+    done
+    return $status
+}
+
+standaloneAnswersItsVersion() {
+    inRoot olvar --version
+}
+
+renderFindsThePackagedPluginAndRendersTheDemo() {
+    inRoot sh -c 'mkdir -p /tmp/render && cd /tmp/render && olvar-render --length 2 --readout +50' > "$work/render.txt" 2>&1 || {
+        cat "$work/render.txt"
+        return 1
+    }
+    grep -E '^(Olvar |Audio: )' "$work/render.txt"
+    grep -q '^Olvar .* from /usr/lib/vst3/Olvar.vst3$' "$work/render.txt" && [ -s "$root/tmp/render/olvar-demo.wav" ]
+}
+
+purgeLeavesNoFileOfOurs() {
+    local new path status=0
+    inRoot apt-get purge -y -q olvar >> "$work/apt.log" 2>&1 || { tail -n 30 "$work/apt.log"; return 1; }
+    # What the user made (the rendered demo) and the package file they downloaded are theirs.
+    rm -rf "$root/tmp/render" "$root/tmp/$package_file"
+    if inRoot dpkg-query -W olvar > /dev/null 2>&1; then
+        echo "dpkg still knows olvar"
+        return 1
+    fi
+
+    # No path of the package that was not there before, unless a package that came along owns it.
+    new=$(LC_ALL=C comm -13 <(echo "$files_before") <(cd "$root" && find . -xdev | LC_ALL=C sort))
+    for path in $(dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's,/$,,'); do
+        if grep -qxF "$path" <<< "$new" && ! inRoot dpkg-query -S "${path#.}" > /dev/null 2>&1; then
+            echo "left behind: $path"
+            status=1
+        fi
+    done
+    # Nor anything else named after it, but for apt's and dpkg's records of what happened.
+    if echo "$new" | grep -i olvar | grep -v -E '^\./var/(log|cache/apt|lib/apt)/'; then
+        status=1
+    fi
+    return $status
+}
+
+check "apt-get install ./$package_file pulls in its runtime packages only" installsWithAptAsAUserDoes
+check "every shipped program and plug-in finds its libraries" everyProgramFindsItsLibraries
+check "olvar --version runs" standaloneAnswersItsVersion
+check "olvar-render without --plugin finds /usr/lib/vst3/Olvar.vst3 and renders the demo" renderFindsThePackagedPluginAndRendersTheDemo
+check "apt-get purge olvar leaves no file of ours" purgeLeavesNoFileOfOurs
+echo "  whole check: $((SECONDS - started)) s"
+finish
