@@ -1,5 +1,5 @@
-# The editor's sixteen images, compiled into the editor's translation unit as the byte
-# arrays temp1 .. temp16 (in this order), and their twice-size versions (NAME@2x.png) as
+# The editor's sixteen images, compiled into the editor's art (source/EditorArt.cpp) as the
+# byte arrays temp1 .. temp16 (in this order), and their twice-size versions (NAME@2x.png) as
 # temp1At2x .. temp16At2x, regenerated whenever a PNG changes.
 set (OLVAR_EDITOR_IMAGES
     background.png

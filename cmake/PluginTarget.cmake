@@ -36,6 +36,12 @@ juce_add_plugin (Olvar
 
 target_sources (Olvar PRIVATE
     source/PluginEditor.cpp
+    source/PluginEditorPaint.cpp
+    source/PluginEditorDialogs.cpp
+    source/PluginEditorFontRule.cpp
+    source/ParameterSlider.cpp
+    source/CustomLookAndFeel.cpp
+    source/EditorArt.cpp
     source/LanguageTypefaces.cpp
     source/PluginProcessor.cpp
     source/PreferredLanguage.cpp

@@ -1,67 +1,17 @@
+// The editor: OlvarAudioProcessorEditor, the plug-in's fixed 350 x 600 window. Its members are
+// defined by role: construction, layout, binding and the timer in PluginEditor.cpp, painting in
+// PluginEditorPaint.cpp, the about box and update notice in PluginEditorDialogs.cpp, the
+// process-wide typeface in PluginEditorFontRule.cpp.
 #pragma once
 
+#include "CustomLookAndFeel.h"
+#include "ParameterSlider.h"
 #include "PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
-
-// Sliders drawn with the fader-cap images; the slots are part of the background.
-class CustomLookAndFeel : public juce::LookAndFeel_V4
-{
-public:
-    ~CustomLookAndFeel() override = default;
-
-    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
-                           float maxSliderPos, const juce::Slider::SliderStyle, juce::Slider&) override;
-    void drawLinearSliderBackground (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
-                                     float minSliderPos, float maxSliderPos, const juce::Slider::SliderStyle,
-                                     juce::Slider&) override;
-    void drawLinearSliderThumb (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
-                                float minSliderPos, float maxSliderPos, const juce::Slider::SliderStyle,
-                                juce::Slider&) override;
-};
-
-// The power key: one of two image cells, lit when ticked.
-class CustomLookAndFeel_EnableBtn : public juce::LookAndFeel_V4
-{
-public:
-    ~CustomLookAndFeel_EnableBtn() override = default;
-
-    void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float width, float height, bool ticked,
-                      bool isEnabled, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
-};
-
-// The update badge: a red disc with a white exclamation mark, whatever image the button holds.
-class CustomLookAndFeel_NoticationBtn : public juce::LookAndFeel_V4
-{
-public:
-    ~CustomLookAndFeel_NoticationBtn() override = default;
-
-    void drawImageButton (juce::Graphics&, juce::Image*, int imageX, int imageY, int imageW, int imageH,
-                          const juce::Colour& overlayColour, float imageOpacity, juce::ImageButton&) override;
-};
-
-// The logo button: the logo image drawn at the screen's density, whatever image the button holds.
-class CustomLookAndFeel_LogoBtn : public juce::LookAndFeel_V4
-{
-public:
-    ~CustomLookAndFeel_LogoBtn() override = default;
-
-    void drawImageButton (juce::Graphics&, juce::Image*, int imageX, int imageY, int imageW, int imageH,
-                          const juce::Colour& overlayColour, float imageOpacity, juce::ImageButton&) override;
-};
-
-void setupSquareLookAndFeelColours (juce::LookAndFeel& lookAndFeel);
-
-// A slider bound to a parameter: an arrow key moves it one step, as one host gesture like a
-// drag (JUCE 7.0.5's slider moves on arrow keys without announcing a gesture).
-class ParameterSlider : public juce::Slider
-{
-public:
-    bool keyPressed (const juce::KeyPress&) override;
-};
 
 class OlvarAudioProcessorEditor : public juce::AudioProcessorEditor,
                                   public juce::Slider::Listener,
@@ -136,11 +86,13 @@ public:
     std::unique_ptr<juce::AlertWindow> aboutWindow;
 
 private:
+    static constexpr const char* productName = "Olvar";
+
     void applyDefaultFontRule();
     void bindParameters();
     void setUpEnableButton (const juce::AudioParameterBool&);
     void setUpSlider (ParameterSlider&, const juce::AudioParameterFloat&);
-    void setUpImageButton (juce::ImageButton&);
+    void setUpImageButton (juce::ImageButton&, juce::LookAndFeel&);
     void showAbout (const DialogTexts&);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OlvarAudioProcessorEditor)

@@ -1,3 +1,4 @@
+// olvar-validate's command line: the options, their parsing and the help text.
 #pragma once
 
 #include <juce_core/juce_core.h>

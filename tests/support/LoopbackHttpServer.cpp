@@ -1,5 +1,7 @@
 #include "LoopbackHttpServer.h"
 
+#include "ProcessEnvironment.h"
+
 #if defined (_WIN32)
  #include <winsock2.h>
  #include <ws2tcpip.h>
@@ -267,4 +269,14 @@ ClosedLoopbackPort::~ClosedLoopbackPort()
 std::string ClosedLoopbackPort::urlFor (const std::string& pathAndQuery) const
 {
     return "http://127.0.0.1:" + std::to_string (port) + pathAndQuery;
+}
+
+void sendUpdateChecksTo (const ClosedLoopbackPort& closedPort)
+{
+    olvar::setEnvironmentVariable ("OLVAR_UPDATE_ENDPOINT", closedPort.urlFor ("/olvar_update.php").c_str());
+
+    for (const auto* name : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy" })
+        olvar::unsetEnvironmentVariable (name);
+
+    olvar::setEnvironmentVariable ("no_proxy", "*");
 }

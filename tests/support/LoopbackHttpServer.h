@@ -80,3 +80,8 @@ private:
     int port = 0;
     int socket = -1;
 };
+
+// Every update check of this process (and its children) asks the closed port, unless a case
+// names a server of its own, and proxies are switched off so loopback requests never leave the
+// machine.
+void sendUpdateChecksTo (const ClosedLoopbackPort& closedPort);

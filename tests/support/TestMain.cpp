@@ -4,7 +4,6 @@
 
 #include "IgnoreXErrors.h"
 #include "LoopbackHttpServer.h"
-#include "ProcessEnvironment.h"
 
 // Every processor a test creates, in process, inside a loaded bundle or in a child process,
 // asks this endpoint unless a test names its own: a loopback port this process holds closed,
@@ -13,12 +12,7 @@
 int main (int argc, char** argv)
 {
     const ClosedLoopbackPort closedPort;
-    olvar::setEnvironmentVariable ("OLVAR_UPDATE_ENDPOINT", closedPort.urlFor ("/olvar_update.php").c_str());
-
-    for (const auto* name : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy" })
-        olvar::unsetEnvironmentVariable (name);
-
-    olvar::setEnvironmentVariable ("no_proxy", "*");
+    sendUpdateChecksTo (closedPort);
 
     ::testing::InitGoogleTest (&argc, argv);
     ignoreXErrors();

@@ -54,6 +54,7 @@ struct Audio
     }
 };
 
+// The tool's three formats registered again here, so that its files are read by code it does not share.
 juce::AudioFormatManager& formats()
 {
     static juce::AudioFormatManager manager;

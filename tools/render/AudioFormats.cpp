@@ -1,3 +1,4 @@
+// olvar-render's audio formats and their names in messages.
 #include "AudioFormats.h"
 
 namespace olvar::render
@@ -20,6 +21,16 @@ juce::AudioFormatManager& audioFormats()
 juce::String shortName (const juce::String& formatName)
 {
     return formatName.upToLastOccurrenceOf (" file", false, false);
+}
+
+juce::String sampleText (const FileDetails& details)
+{
+    return juce::String (details.bits) + "-bit " + (details.floatingPoint ? "float" : "integer");
+}
+
+juce::String describe (const FileDetails& details)
+{
+    return juce::String (details.bits) + "-bit" + (details.floatingPoint ? " float " : " ") + shortName (details.formatName);
 }
 
 } // namespace olvar::render

@@ -1,3 +1,4 @@
+// olvar-render's built-in demo: pink noise, a kick on every beat and a sweep.
 #include "DemoSignal.h"
 
 #include <algorithm>

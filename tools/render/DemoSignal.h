@@ -1,3 +1,4 @@
+// olvar-render's built-in demo signal, rendered when no input file is given.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// olvar-render's failures: anything that stops a render, printed as one line.
 #pragma once
 
 #include <juce_core/juce_core.h>

@@ -1,3 +1,4 @@
+// olvar-render's input files: opening them, the checks, and the frames a cut file holds.
 #include "InputFile.h"
 
 #include "AudioFormats.h"

@@ -1,3 +1,4 @@
+// olvar-render's input files: a WAV, AIFF or FLAC file opened past the checks every input goes through.
 #pragma once
 
 #include <juce_audio_formats/juce_audio_formats.h>

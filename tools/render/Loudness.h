@@ -1,3 +1,4 @@
+// olvar-render's loudness meter (EBU R128), also used by the tests to measure rendered files.
 #pragma once
 
 #include <memory>

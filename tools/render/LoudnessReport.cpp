@@ -1,3 +1,4 @@
+// olvar-render's loudness tables.
 #include "LoudnessReport.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// olvar-render's loudness tables: one render's input against output, and a batch's summary.
 #pragma once
 
 #include "Loudness.h"

@@ -1,3 +1,4 @@
+// olvar-render's command line: parsing and the help text.
 #include "Options.h"
 
 #include "AudioFormats.h"
@@ -25,13 +26,134 @@ void checkOutputFormat (const Options& options)
                           + " file (" + format->getFileExtensions().joinIntoString (", ") + "), like the "
                           + (options.hasInput() ? "input" : "demo"));
 }
+
+// Which options were given, for the checks on their combinations.
+struct Given
+{
+    bool level = false, readout = false, rate = false, length = false;
+};
+
+// --plugin, -o/--output, --plot: false when the option is none of them.
+bool readPathOption (ArgumentReader& reader, const juce::String& name, const juce::File& currentFolder, Options& options)
+{
+    if (name == "--plugin")
+        options.plugin = currentFolder.getChildFile (reader.path());
+    else if (name == "--output" || name == "-o")
+        options.output = currentFolder.getChildFile (reader.path());
+    else if (name == "--plot")
+        options.plot = currentFolder.getChildFile (reader.path());
+    else
+        return false;
+
+    return true;
+}
+
+bool readEnable (ArgumentReader& reader)
+{
+    const auto value = reader.value();
+    const auto word = value.toLowerCase();
+
+    if (word == "on" || word == "1" || word == "true")
+        return true;
+
+    if (word == "off" || word == "0" || word == "false")
+        return false;
+
+    ArgumentReader::fail ("--enable must be on or off, not '" + value + "'");
+}
+
+// The plug-in's settings: false when the option is none of them.
+bool readSettingOption (ArgumentReader& reader, const juce::String& name, Options& options, Given& given)
+{
+    if (name == "--enable")
+    {
+        options.enable = readEnable (reader);
+    }
+    else if (name == "--level")
+    {
+        options.level = reader.number (0.0, 1.0, "0 to 1");
+        given.level = true;
+    }
+    else if (name == "--readout")
+    {
+        options.level = (reader.number (-100.0, 100.0, "-100 to +100") + 100.0) / 200.0;
+        given.readout = true;
+    }
+    else if (name == "--pitch")
+    {
+        options.pitch = reader.number (0.0, 1.0, "0 to 1");
+    }
+    else
+    {
+        return false;
+    }
+
+    return true;
+}
+
+// How the render runs and what the demo is: false when the option is none of these.
+bool readRenderOption (ArgumentReader& reader, const juce::String& name, Options& options, Given& given)
+{
+    if (name == "--match-loudness")
+    {
+        reader.noValue();
+        options.matchLoudness = true;
+    }
+    else if (name == "--precision")
+    {
+        const auto value = reader.value();
+
+        if (value != "single" && value != "double")
+            ArgumentReader::fail ("--precision must be single or double, not '" + value + "'");
+
+        options.doublePrecision = value == "double";
+    }
+    else if (name == "--block-size")
+    {
+        options.blockSize = (int) reader.wholeNumber (1, 65536);
+    }
+    else if (name == "--rate")
+    {
+        options.demoRate = (int) reader.wholeNumber (8000, 384000);
+        given.rate = true;
+    }
+    else if (name == "--length")
+    {
+        options.demoSeconds = reader.number (0.1, 600.0, "0.1 to 600 seconds");
+        given.length = true;
+    }
+    else
+    {
+        return false;
+    }
+
+    return true;
+}
+
+void checkCombinations (const Options& options, const Given& given)
+{
+    if (given.level && given.readout)
+        ArgumentReader::fail ("give the main amount once: --level or --readout, not both");
+
+    // A file is processed at its own rate and length; silently ignoring these would mislead.
+    if (options.hasInput() && (given.rate || given.length))
+        ArgumentReader::fail (juce::String (given.rate ? "--rate" : "--length") + " applies to the demo only; a file keeps its own");
+
+    // One path for several renders would hold only the last of them.
+    if (options.inputs.size() > 1 && (options.output != juce::File() || options.plot != juce::File()))
+        ArgumentReader::fail (juce::String (options.output != juce::File() ? "-o/--output" : "--plot")
+                              + " names one file, so it takes one input file (got " + juce::String (options.inputs.size())
+                              + "); without it each output goes next to its input");
+
+    checkOutputFormat (options);
+}
 } // namespace
 
 Options parseOptions (const juce::StringArray& args, const juce::File& currentFolder)
 {
     Options options;
     ArgumentReader reader (args);
-    bool levelGiven = false, readoutGiven = false, rateGiven = false, lengthGiven = false;
+    Given given;
 
     while (reader.next())
     {
@@ -46,92 +168,12 @@ Options parseOptions (const juce::StringArray& args, const juce::File& currentFo
 
         const auto& name = reader.getOption();
 
-        if (name == "--match-loudness")
-        {
-            reader.noValue();
-            options.matchLoudness = true;
-        }
-        else if (name == "--plugin")
-        {
-            options.plugin = currentFolder.getChildFile (reader.path());
-        }
-        else if (name == "--output" || name == "-o")
-        {
-            options.output = currentFolder.getChildFile (reader.path());
-        }
-        else if (name == "--plot")
-        {
-            options.plot = currentFolder.getChildFile (reader.path());
-        }
-        else if (name == "--enable")
-        {
-            const auto value = reader.value();
-            const auto word = value.toLowerCase();
-
-            if (word == "on" || word == "1" || word == "true")
-                options.enable = true;
-            else if (word == "off" || word == "0" || word == "false")
-                options.enable = false;
-            else
-                ArgumentReader::fail ("--enable must be on or off, not '" + value + "'");
-        }
-        else if (name == "--level")
-        {
-            options.level = reader.number (0.0, 1.0, "0 to 1");
-            levelGiven = true;
-        }
-        else if (name == "--readout")
-        {
-            options.level = (reader.number (-100.0, 100.0, "-100 to +100") + 100.0) / 200.0;
-            readoutGiven = true;
-        }
-        else if (name == "--pitch")
-        {
-            options.pitch = reader.number (0.0, 1.0, "0 to 1");
-        }
-        else if (name == "--precision")
-        {
-            const auto value = reader.value();
-
-            if (value != "single" && value != "double")
-                ArgumentReader::fail ("--precision must be single or double, not '" + value + "'");
-
-            options.doublePrecision = value == "double";
-        }
-        else if (name == "--block-size")
-        {
-            options.blockSize = (int) reader.wholeNumber (1, 65536);
-        }
-        else if (name == "--rate")
-        {
-            options.demoRate = (int) reader.wholeNumber (8000, 384000);
-            rateGiven = true;
-        }
-        else if (name == "--length")
-        {
-            options.demoSeconds = reader.number (0.1, 600.0, "0.1 to 600 seconds");
-            lengthGiven = true;
-        }
-        else
-        {
+        if (! readPathOption (reader, name, currentFolder, options) && ! readSettingOption (reader, name, options, given)
+            && ! readRenderOption (reader, name, options, given))
             reader.unknownOption();
-        }
     }
 
-    if (levelGiven && readoutGiven)
-        ArgumentReader::fail ("give the main amount once: --level or --readout, not both");
-
-    // A file is processed at its own rate and length; silently ignoring these would mislead.
-    if (options.hasInput() && (rateGiven || lengthGiven))
-        ArgumentReader::fail (juce::String (rateGiven ? "--rate" : "--length") + " applies to the demo only; a file keeps its own");
-
-    // One path for several renders would hold only the last of them.
-    if (options.inputs.size() > 1 && (options.output != juce::File() || options.plot != juce::File()))
-        ArgumentReader::fail (juce::String (options.output != juce::File() ? "-o/--output" : "--plot")
-                              + " names one file, so it takes one input file (got " + juce::String (options.inputs.size())
-                              + "); without it each output goes next to its input");
-
-    checkOutputFormat (options);
+    checkCombinations (options, given);
     return options;
 }
 

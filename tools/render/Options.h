@@ -1,3 +1,4 @@
+// olvar-render's command line: the options and their defaults.
 #pragma once
 
 #include <juce_core/juce_core.h>

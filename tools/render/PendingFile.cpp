@@ -1,3 +1,4 @@
+// olvar-render's pending files: temporary names, the atomic rename, and the clean-up on signals.
 #include "PendingFile.h"
 
 #include <array>

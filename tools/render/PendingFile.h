@@ -1,3 +1,4 @@
+// olvar-render's pending files: outputs that never stand half-written under their names.
 #pragma once
 
 #include <juce_core/juce_core.h>

@@ -1,3 +1,4 @@
+// olvar-render's progress bar and the notes printed in its place.
 #include "ProgressLine.h"
 
 #include <algorithm>
@@ -49,6 +50,12 @@ void ProgressLine::finish()
         std::cerr << "\n" << std::flush;
 
     visible = false;
+}
+
+void printNote (ProgressLine& progress, const juce::String& text)
+{
+    progress.hide();
+    std::cerr << "olvar-render: " << text << "\n" << std::flush;
 }
 
 } // namespace olvar::render

@@ -1,4 +1,10 @@
+// olvar-render's progress bar on stderr, each render's share of it, and the notes printed in its
+// place.
 #pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
 
 namespace olvar::render
 {
@@ -24,5 +30,21 @@ private:
     int shownPercent = -1;
     bool visible = false;
 };
+
+// One render's part of the progress bar: from start, as long as its audio, in equal parts per pass.
+struct ProgressShare
+{
+    ProgressLine& line;
+    double start, seconds;
+    int passes;
+
+    void update (int pass, double fraction) const
+    {
+        line.update (start + seconds * std::min (1.0, (pass + fraction) / passes));
+    }
+};
+
+// "olvar-render: TEXT" on a line of its own on stderr, where the bar was.
+void printNote (ProgressLine& progress, const juce::String& text);
 
 } // namespace olvar::render

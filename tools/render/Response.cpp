@@ -1,3 +1,4 @@
+// olvar-render's response measurement and plot.
 #include "Response.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -98,39 +99,36 @@ struct Axes
         return lowHz * std::pow (highHz / lowHz, (double) ((xPosition - area.getX()) / area.getWidth()));
     }
 };
-} // namespace
 
-juce::Image drawResponsePlot (const MagnitudeResponse& response, const juce::String& title)
+const float dashes[] { 8.0f, 5.0f };
+
+// ±15 dB shows the bands' range; a response beyond it widens the axis rather than leave the plot.
+Axes axesFor (const MagnitudeResponse& response)
 {
-    juce::Image image (juce::Image::RGB, plotWidth, plotHeight, true, juce::SoftwareImageType());
-    juce::Graphics g (image);
-    g.fillAll (background);
-
     const auto area = juce::Rectangle<float> (80.0f, 76.0f, (float) plotWidth - 110.0f, (float) plotHeight - 136.0f);
     const auto lowHz = 20.0, highHz = response.getNyquist();
 
-    // ±15 dB shows the bands' range; a response beyond it widens the axis rather than leave the plot.
     double extreme = 0.0;
     for (auto x = area.getX(); x <= area.getRight(); x += 1.0f)
         extreme = std::max (extreme, std::abs (response.gainDbAt (Axes { area, lowHz, highHz, 0, 1 }.frequencyAt (x))));
 
     const auto range = std::max (15, 5 * (int) std::ceil (std::min (extreme, 120.0) / 5.0));
-    const auto dbStep = range <= 15 ? 3 : range <= 30 ? 6 : range <= 60 ? 10 : 20;
-    const Axes axes { area, lowHz, highHz, -(double) range, (double) range };
+    return { area, lowHz, highHz, -(double) range, (double) range };
+}
 
-    g.setColour (textColour);
-    g.setFont (juce::Font (18.0f, juce::Font::bold));
-    g.drawText (title, 20, 10, plotWidth - 40, 26, juce::Justification::centred);
-
-    // Frequency grid: decades, and their 2 and 5 multiples.
+// Frequency grid: decades, and their 2 and 5 multiples.
+void drawFrequencyGrid (juce::Graphics& g, const Axes& axes)
+{
+    const auto& area = axes.area;
     g.setFont (juce::Font (13.0f));
-    for (double decade = 10.0; decade <= highHz; decade *= 10.0)
+
+    for (double decade = 10.0; decade <= axes.highHz; decade *= 10.0)
     {
         for (const auto multiple : { 1.0, 2.0, 5.0 })
         {
             const auto frequency = decade * multiple;
 
-            if (frequency < lowHz || frequency > highHz)
+            if (frequency < axes.lowHz || frequency > axes.highHz)
                 continue;
 
             const auto x = axes.x (frequency);
@@ -141,91 +139,126 @@ juce::Image drawResponsePlot (const MagnitudeResponse& response, const juce::Str
                         juce::Justification::centred);
         }
     }
+}
+
+void drawGainGrid (juce::Graphics& g, const Axes& axes)
+{
+    const auto range = (int) axes.highDb;
+    const auto dbStep = range <= 15 ? 3 : range <= 30 ? 6 : range <= 60 ? 10 : 20;
+    g.setFont (juce::Font (13.0f));
 
     for (auto db = -range; db <= range; db += dbStep)
     {
         const auto y = axes.y (db);
         g.setColour (db == 0 ? majorGrid : minorGrid);
-        g.drawHorizontalLine (juce::roundToInt (y), area.getX(), area.getRight());
+        g.drawHorizontalLine (juce::roundToInt (y), axes.area.getX(), axes.area.getRight());
         g.setColour (textColour);
-        g.drawText (dbLabel (db), 30, juce::roundToInt (y) - 8, (int) area.getX() - 38, 16, juce::Justification::centredRight);
+        g.drawText (dbLabel (db), 30, juce::roundToInt (y) - 8, (int) axes.area.getX() - 38, 16, juce::Justification::centredRight);
     }
+}
 
+void drawAxisTitles (juce::Graphics& g, const juce::Rectangle<float>& area)
+{
+    g.setFont (juce::Font (13.0f));
+    g.setColour (textColour);
     g.drawText ("Frequency (Hz)", area.withTop (area.getBottom() + 26).withHeight (18).toNearestInt(), juce::Justification::centred);
 
-    {
-        // The gain axis title runs up the left edge.
-        juce::Graphics::ScopedSaveState rotated (g);
-        const auto centre = area.getCentreY();
-        g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, 18.0f, centre));
-        g.drawText ("Gain (dB)", juce::Rectangle<float> (18.0f - 60.0f, centre - 9.0f, 120.0f, 18.0f),
-                    juce::Justification::centred);
-    }
+    // The gain axis title runs up the left edge.
+    juce::Graphics::ScopedSaveState rotated (g);
+    const auto centre = area.getCentreY();
+    g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, 18.0f, centre));
+    g.drawText ("Gain (dB)", juce::Rectangle<float> (18.0f - 60.0f, centre - 9.0f, 120.0f, 18.0f),
+                juce::Justification::centred);
+}
 
-    // The bands, labelled above the plot.
+// The bands, labelled above the plot.
+void drawBands (juce::Graphics& g, const Axes& axes)
+{
     g.setFont (juce::Font (13.0f, juce::Font::bold));
+
     for (const auto frequency : bandFrequencies)
     {
-        if (frequency > highHz)
+        if (frequency > axes.highHz)
             continue;
 
         const auto x = axes.x (frequency);
         g.setColour (bandColour.withAlpha (0.8f));
-        g.drawLine (x, area.getY(), x, area.getBottom(), 1.5f);
+        g.drawLine (x, axes.area.getY(), x, axes.area.getBottom(), 1.5f);
         g.setColour (bandColour);
-        g.drawText (bandLabel (frequency), juce::roundToInt (x) - 40, (int) area.getY() - 22, 80, 16, juce::Justification::centred);
+        g.drawText (bandLabel (frequency), juce::roundToInt (x) - 40, (int) axes.area.getY() - 22, 80, 16, juce::Justification::centred);
     }
+}
 
+// The flat line and the response, clipped to the plot's area.
+void drawCurve (juce::Graphics& g, const Axes& axes, const MagnitudeResponse& response)
+{
+    const auto& area = axes.area;
+    juce::Graphics::ScopedSaveState clip (g);
+    g.reduceClipRegion (area.toNearestInt());
+
+    g.setColour (flatColour);
+    g.drawDashedLine ({ area.getX(), axes.y (0.0), area.getRight(), axes.y (0.0) }, dashes, 2, 1.5f);
+
+    juce::Path curve;
+    for (auto x = area.getX(); x <= area.getRight(); x += 1.0f)
     {
-        juce::Graphics::ScopedSaveState clip (g);
-        g.reduceClipRegion (area.toNearestInt());
+        const auto y = axes.y (response.gainDbAt (axes.frequencyAt (x)));
+        const auto point = juce::Point<float> (x, std::clamp (y, area.getY() - 10.0f, area.getBottom() + 10.0f));
 
-        const float dashes[] { 8.0f, 5.0f };
-        g.setColour (flatColour);
-        g.drawDashedLine ({ area.getX(), axes.y (0.0), area.getRight(), axes.y (0.0) }, dashes, 2, 1.5f);
-
-        juce::Path curve;
-        for (auto x = area.getX(); x <= area.getRight(); x += 1.0f)
-        {
-            const auto y = axes.y (response.gainDbAt (axes.frequencyAt (x)));
-            const auto point = juce::Point<float> (x, std::clamp (y, area.getY() - 10.0f, area.getBottom() + 10.0f));
-
-            if (x == area.getX())
-                curve.startNewSubPath (point);
-            else
-                curve.lineTo (point);
-        }
-
-        g.setColour (curveColour);
-        g.strokePath (curve, juce::PathStrokeType (2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        if (x == area.getX())
+            curve.startNewSubPath (point);
+        else
+            curve.lineTo (point);
     }
 
-    g.setColour (majorGrid);
-    g.drawRect (area, 1.0f);
+    g.setColour (curveColour);
+    g.strokePath (curve, juce::PathStrokeType (2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
 
-    // Legend, bottom right under the axis labels.
+// Bottom right under the axis labels: each line's sample, then its name.
+void drawLegend (juce::Graphics& g, const juce::Rectangle<float>& area)
+{
     g.setFont (juce::Font (13.0f));
     const auto legendY = (float) plotHeight - 22.0f;
     auto legendX = area.getRight() - 330.0f;
 
-    g.setColour (curveColour);
-    g.drawLine (legendX, legendY, legendX + 24.0f, legendY, 2.5f);
-    g.setColour (textColour);
-    g.drawText ("response", juce::roundToInt (legendX) + 30, juce::roundToInt (legendY) - 8, 80, 16, juce::Justification::centredLeft);
+    const auto item = [&] (const char* name, int nameWidth, juce::Colour colour, const auto& drawSample)
+    {
+        g.setColour (colour);
+        drawSample();
+        g.setColour (textColour);
+        g.drawText (name, juce::roundToInt (legendX) + 30, juce::roundToInt (legendY) - 8, nameWidth, 16, juce::Justification::centredLeft);
+        legendX += 110.0f;
+    };
 
-    legendX += 110.0f;
-    const float dashes[] { 8.0f, 5.0f };
-    g.setColour (flatColour);
-    g.drawDashedLine ({ legendX, legendY, legendX + 24.0f, legendY }, dashes, 2, 1.5f);
-    g.setColour (textColour);
-    g.drawText ("flat (0 dB)", juce::roundToInt (legendX) + 30, juce::roundToInt (legendY) - 8, 80, 16, juce::Justification::centredLeft);
+    item ("response", 80, curveColour, [&] { g.drawLine (legendX, legendY, legendX + 24.0f, legendY, 2.5f); });
+    item ("flat (0 dB)", 80, flatColour, [&] { g.drawDashedLine ({ legendX, legendY, legendX + 24.0f, legendY }, dashes, 2, 1.5f); });
+    item ("band frequency", 100, bandColour, [&] { g.drawLine (legendX + 12.0f, legendY - 7.0f, legendX + 12.0f, legendY + 7.0f, 1.5f); });
+}
+} // namespace
 
-    legendX += 110.0f;
-    g.setColour (bandColour);
-    g.drawLine (legendX + 12.0f, legendY - 7.0f, legendX + 12.0f, legendY + 7.0f, 1.5f);
-    g.setColour (textColour);
-    g.drawText ("band frequency", juce::roundToInt (legendX) + 30, juce::roundToInt (legendY) - 8, 100, 16, juce::Justification::centredLeft);
+juce::Image drawResponsePlot (const MagnitudeResponse& response, const juce::String& title)
+{
+    juce::Image image (juce::Image::RGB, plotWidth, plotHeight, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.fillAll (background);
 
+    const auto axes = axesFor (response);
+
+    g.setColour (textColour);
+    g.setFont (juce::Font (18.0f, juce::Font::bold));
+    g.drawText (title, 20, 10, plotWidth - 40, 26, juce::Justification::centred);
+
+    drawFrequencyGrid (g, axes);
+    drawGainGrid (g, axes);
+    drawAxisTitles (g, axes.area);
+    drawBands (g, axes);
+    drawCurve (g, axes, response);
+
+    g.setColour (majorGrid);
+    g.drawRect (axes.area, 1.0f);
+
+    drawLegend (g, axes.area);
     return image;
 }
 

@@ -1,3 +1,4 @@
+// olvar-render's magnitude response, from a measured impulse response, and its plot (tested against the engine).
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>

@@ -1,0 +1,111 @@
+// olvar-render's hosted plug-in: instances, their settings and the impulse response.
+#include "HostedPlugin.h"
+
+#include "Failure.h"
+#include "Response.h"
+
+#include <cmath>
+
+namespace olvar::render
+{
+namespace
+{
+juce::AudioProcessorParameter& findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName (100) == name)
+            return *parameter;
+
+    fail ("the plug-in has no parameter named \"" + name + "\"");
+}
+
+void setLayout (juce::AudioPluginInstance& instance, const juce::String& name, int channels)
+{
+    const auto layout = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout buses;
+    buses.inputBuses.add (layout);
+    buses.outputBuses.add (layout);
+
+    if (! instance.setBusesLayout (buses))
+        fail (name + " does not accept a " + layout.getDescription().toLowerCase() + " layout");
+}
+
+void setDoublePrecision (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    if (! instance.supportsDoublePrecisionProcessing())
+        fail (name + " does not support double-precision processing");
+
+    instance.setProcessingPrecision (juce::AudioProcessor::doublePrecision);
+}
+
+// "+50", "-12.5", "0".
+juce::String signedNumber (double value)
+{
+    const auto rounded = std::round (value * 10.0) / 10.0;
+    const auto text = std::abs (rounded - std::round (rounded)) < 1.0e-9 ? juce::String ((int) std::lround (rounded))
+                                                                          : juce::String (rounded, 1);
+    return rounded > 0.0 ? "+" + text : text;
+}
+
+template <typename Sample>
+std::vector<float> impulseResponse (const Host& host, double sampleRate, int channels)
+{
+    const auto size = impulseResponseLength (sampleRate);
+    const auto instance = createPrepared (host, sampleRate, size, channels);
+    juce::AudioBuffer<Sample> buffer (channels, size);
+    buffer.clear();
+
+    for (int channel = 0; channel < channels; ++channel)
+        buffer.setSample (channel, 0, (Sample) 1);
+
+    juce::MidiBuffer midi;
+    instance->processBlock (buffer, midi);
+    instance->releaseResources();
+
+    std::vector<float> response ((size_t) size);
+    for (int i = 0; i < size; ++i)
+        response[(size_t) i] = (float) buffer.getSample (0, i);
+
+    return response;
+}
+} // namespace
+
+std::unique_ptr<juce::AudioPluginInstance> createPrepared (const Host& host, double sampleRate, int blockSize, int channels)
+{
+    const auto& name = host.description.name;
+    juce::String error;
+    auto instance = host.format.createInstanceFromDescription (host.description, sampleRate, blockSize, error);
+
+    if (instance == nullptr)
+        fail ("cannot create " + name + ": " + (error.isEmpty() ? juce::String ("unknown error") : error));
+
+    setLayout (*instance, name, channels);
+
+    if (host.doublePrecision)
+        setDoublePrecision (*instance, name);
+
+    findParameter (*instance, "Enable").setValueNotifyingHost (host.settings.enable ? 1.0f : 0.0f);
+    findParameter (*instance, "Level").setValueNotifyingHost ((float) host.settings.level);
+    findParameter (*instance, "Pitch").setValueNotifyingHost ((float) host.settings.pitch);
+
+    instance->setNonRealtime (true);
+    instance->prepareToPlay (sampleRate, blockSize);
+    return instance;
+}
+
+juce::String describeSettings (juce::AudioPluginInstance& instance)
+{
+    auto& level = findParameter (instance, "Level");
+    return "Enable " + findParameter (instance, "Enable").getCurrentValueAsText()
+           + ", Level " + level.getCurrentValueAsText()
+           + " (readout " + signedNumber (200.0 * level.getValue() - 100.0) + ")"
+           + ", Pitch " + findParameter (instance, "Pitch").getCurrentValueAsText();
+}
+
+std::vector<float> measureImpulseResponse (const Host& host, double sampleRate, int channels)
+{
+    return host.doublePrecision ? impulseResponse<double> (host, sampleRate, channels)
+                                : impulseResponse<float> (host, sampleRate, channels);
+}
+
+} // namespace olvar::render
