@@ -24,9 +24,23 @@ fi
 
 mkdir -p "$(dirname "$installed")"
 cp -r "$bundle" "$installed"
-out=$("$wine_runner" "$tool" | tr -d '\r') || status=1
-if ! echo "$out" | grep -qF 'Bundle:       C:\Program Files\Common Files\VST3\Olvar.vst3'; then
-    echo "with the bundle in place: $out" >&2
+
+# olvar-info always prints its table or one error line. Once, in a full parallel run, Wine ended
+# it with neither and no crash report; that is Wine failing to run it, so it gets one more try.
+run_with_bundle() {
+    run_status=0
+    out=$("$wine_runner" "$tool" 2> "$err_file" | tr -d '\r') || run_status=$?
+}
+err_file=$(mktemp "${TMPDIR:-/tmp}/olvar-default-plugin.XXXXXX")
+trap 'rm -rf "$installed" "$err_file"' EXIT
+run_with_bundle
+if [ -z "$out" ] && [ ! -s "$err_file" ]; then
+    echo "note: Wine ended olvar-info with no output at all (exit status $run_status); trying again" >&2
+    run_with_bundle
+fi
+if [ $run_status -ne 0 ] || ! echo "$out" | grep -qF 'Bundle:       C:\Program Files\Common Files\VST3\Olvar.vst3'; then
+    echo "with the bundle in place (exit status $run_status): $out" >&2
+    cat "$err_file" >&2
     status=1
 fi
 
