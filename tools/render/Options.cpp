@@ -221,8 +221,9 @@ input against output, and where the audio and the plot were written; after sever
 a summary table. With --match-loudness an integer file whose sample peak the gain would
 take over full scale is refused, as is audio too quiet or too short (under 0.4 s) for an
 integrated reading. The output never replaces an input, but replaces any other file of its
-name, and appears under its name only once it is complete. A file that fails does not stop the others. A progress bar is shown on a
-terminal when the audio is longer than 10 seconds in all.
+name, and appears under its name only once it is complete. A file that fails does not stop
+the others. A progress bar is shown on a terminal when the audio is longer than 10 seconds
+in all.
 Exit status: 0 when done, 1 when a render failed, 2 for a usage error.
 
 Examples:
