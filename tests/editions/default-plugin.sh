@@ -25,8 +25,8 @@ fi
 mkdir -p "$(dirname "$installed")"
 cp -r "$bundle" "$installed"
 
-# olvar-info always prints its table or one error line. Once, in a full parallel run, Wine ended
-# it with neither and no crash report; that is Wine failing to run it, so it gets one more try.
+# olvar-info always prints its table or one error line, and a crash under Wine prints a report.
+# Once, in a full parallel run, it ended with none of these; such a run gets one more try.
 run_with_bundle() {
     run_status=0
     out=$("$wine_runner" "$tool" 2> "$err_file" | tr -d '\r') || run_status=$?
