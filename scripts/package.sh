@@ -6,10 +6,11 @@
 #   Olvar-VERSION-windows-x64.zip           the same Windows files, to copy by hand
 #   olvar_VERSION.orig.tar.gz               the source all of them were built from
 #   SHA256SUMS                              over the five
-# It installs what is missing, builds the Debian package from the source archive in
-# build-package/ and the Windows edition in build-windows/ (the tree scripts/test.sh tests). The
-# files are reproducible: their dates are the last commit's (SOURCE_DATE_EPOCH) and nothing else
-# of the moment or the folder goes in.
+# It installs what is missing and packages the programs of the folders scripts/test.sh tests,
+# building what they lack: build/ and build-arm64/ (built with Debian's flags) for the Debian
+# packages, which dpkg-buildpackage makes from the source archive in build-package/, and
+# build-windows/ for the Windows files. The files are reproducible: their dates are the last
+# commit's (SOURCE_DATE_EPOCH) and nothing else of the moment or the folder goes in.
 # Usage: scripts/package.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +21,8 @@ version=$(scripts/version.sh)
 dist=$(realpath -m "${OLVAR_DIST_DIR:-dist}")
 work=$(realpath -m "${OLVAR_PACKAGE_BUILD_DIR:-build-package}")
 windows_build=$(realpath -m "${OLVAR_WINDOWS_BUILD_DIR:-build-windows}")
+native_build=$(realpath -m "${OLVAR_BUILD_DIR:-build}")
+arm64_build=$(realpath -m "${OLVAR_ARM64_BUILD_DIR:-build-arm64}")
 
 # The source is the checkout's tracked files: the last commit, or, with uncommitted changes, a
 # commit of them that git makes without touching the checkout (such files are not a release).
@@ -77,11 +80,13 @@ olvar ($version-1) bookworm; urgency=medium
 EOF
 }
 
-# For another architecture, a cross build with Debian's conventions (its cross toolchain, its
-# libraries of that architecture, the cross build profile); the programs it runs while building
-# (JUCE's LV2 helper, help2man) start through qemu.
+# The programs are installed from a build folder (debian/rules, OLVAR_BUILT_TREE), the one the
+# test suite runs. For another architecture, Debian's cross conventions apply (its libraries of
+# that architecture, the cross build profile); help2man runs the programs through qemu.
+shipped_targets=(Olvar_VST3 Olvar_LV2 Olvar_Standalone olvar-render)
+
 build_debian_package() {
-    local arch=$1 folder=$work/debian-$1
+    local arch=$1 built_tree=$2 folder=$work/debian-$1
     local tree=$folder/olvar-$version cross=()
     if [ "$arch" != "$native_arch" ]; then
         cross=(-a "$arch" -Pcross,nocheck)
@@ -91,7 +96,8 @@ build_debian_package() {
     tar -xzf "$work/$source_archive" -C "$folder"
     write_debian_changelog "$tree"
     (cd "$tree" && dpkg-checkbuilddeps "${cross[@]}" &&
-        DEB_BUILD_OPTIONS="parallel=2 ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -b -us -uc "${cross[@]}") \
+        OLVAR_BUILT_TREE=$built_tree DEB_BUILD_OPTIONS="parallel=2 ${DEB_BUILD_OPTIONS:-}" \
+            dpkg-buildpackage -b -us -uc "${cross[@]}") \
         > "$folder/build.log" 2>&1 || {
         tail -n 60 "$folder/build.log" >&2
         echo "package.sh: the Debian package for $arch failed (log: $folder/build.log)" >&2
@@ -170,18 +176,24 @@ make_windows_installer() {
 # --- All of it -----------------------------------------------------------------------------------
 mkdir -p "$work"
 timed "source archive" make_source_archive
-timed "debian $native_arch" build_debian_package "$native_arch"
-scripts/arm64/install-deps.sh
-scripts/arm64/enable-binfmt.sh
-timed "debian arm64" build_debian_package arm64
-build_windows() {
-    scripts/build-windows.sh --target Olvar_VST3 Olvar_Standalone olvar-render > "$work/windows-build.log" 2>&1 || {
-        tail -n 40 "$work/windows-build.log" >&2
+build_quietly() {
+    local log=$1
+    shift
+    "$@" > "$log" 2>&1 || {
+        tail -n 40 "$log" >&2
         exit 1
     }
 }
 
-timed "windows build" build_windows
+timed "$native_arch build" build_quietly "$work/$native_arch-build.log" \
+    scripts/build.sh --target "${shipped_targets[@]}"
+timed "debian $native_arch" build_debian_package "$native_arch" "$native_build"
+timed "arm64 build" build_quietly "$work/arm64-build.log" \
+    scripts/build-arm64.sh --target "${shipped_targets[@]}"
+scripts/arm64/enable-binfmt.sh
+timed "debian arm64" build_debian_package arm64 "$arm64_build"
+timed "windows build" build_quietly "$work/windows-build.log" \
+    scripts/build-windows.sh --target Olvar_VST3 Olvar_Standalone olvar-render
 timed "windows files" stage_windows_files
 timed "windows zip" make_windows_zip
 timed "windows installer" make_windows_installer

@@ -2,10 +2,10 @@
 # Installs what is missing, builds everything and runs the whole test suite (under a virtual
 # X display when there is no display): the Release build's tests and validation program, the
 # Windows edition's tests under Wine (scripts/build-windows.sh), the Linux arm64 edition's tests
-# under qemu-user (scripts/build-arm64.sh), the release files (scripts/package.sh) and their
-# checks (tests/release/: the Debian package, the Windows installer under Wine, an install on a
-# clean Debian root), then the sanitizer builds' tests and the fuzz targets (scripts/validate.sh:
-# two more builds of JUCE).
+# under qemu-user (scripts/build-arm64.sh), the release files made from those three builds
+# (scripts/package.sh) and their checks (tests/release/: the Debian packages, the Windows
+# installer under Wine, an install on a clean Debian root), then the sanitizer builds' tests and
+# the fuzz targets (scripts/validate.sh: two more builds of JUCE).
 # OLVAR_RELEASE_ONLY=1 stops after the Release build's tests, for a quick check while working.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,7 +43,7 @@ if [ "${OLVAR_RELEASE_ONLY:-0}" != 1 ]; then
     "${run[@]}" ctest --test-dir "${OLVAR_ARM64_BUILD_DIR:-build-arm64}" --output-on-failure -j2
     echo "== arm64 tests: $((SECONDS - arm64_tests_start)) s"
 
-    # The release files, from the Windows build just tested and a Debian package build of its own.
+    # The release files, from the builds just tested.
     packages_start=$SECONDS
     scripts/package.sh
     echo "== packages: $((SECONDS - packages_start)) s"
