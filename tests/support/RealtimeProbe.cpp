@@ -46,7 +46,8 @@ void noteAllocation() noexcept
         watching = false;
         void* frames[32];
         backtrace_symbols_fd (frames, backtrace (frames, 32), 2);
-        write (2, "--\n", 3);
+        // A separator lost on a debugging trace harms nothing.
+        [[maybe_unused]] const auto written = write (2, "--\n", 3);
         watching = true;
     }
    #endif
