@@ -3,7 +3,7 @@
 # clone in a folder of its own (different names, different depths), with scripts/package.sh, and
 # compares the two dist/ folders byte for byte. Where a file differs, Debian's diffoscope shows
 # exactly what differs (its report goes to build-reproducible/diffoscope-FILE.txt). Two whole
-# builds, Windows libraries included: about 50 minutes on two cores, too long for CI.
+# builds, Windows libraries included: about 30 minutes on two cores, too long for CI.
 # Usage: scripts/check-release.sh [COMMIT]   (default: HEAD)
 set -euo pipefail
 cd "$(dirname "$0")/.."
