@@ -6,6 +6,8 @@ set -euo pipefail
 
 packages=(
     cmake g++ make pkg-config
+    # dpkg-buildflags: the Release builds take Debian's flags (scripts/configure-release.sh).
+    dpkg-dev
     juce-modules-source
     libasound2-dev libcurl4-openssl-dev libfreetype-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
