@@ -8,10 +8,13 @@ endif()
 
 include (GNUInstallDirs)
 
-foreach (format VST3 LV2)
-    string (TOLOWER "${format}" folder)
-    install (DIRECTORY "$<TARGET_GENEX_EVAL:Olvar_${format},$<TARGET_PROPERTY:Olvar_${format},JUCE_PLUGIN_ARTEFACT_FILE>>"
-             DESTINATION "lib/${folder}" USE_SOURCE_PERMISSIONS)
+install (DIRECTORY "$<TARGET_GENEX_EVAL:Olvar_VST3,$<TARGET_PROPERTY:Olvar_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
+         DESTINATION "lib/vst3" USE_SOURCE_PERMISSIONS)
+
+# The LV2 bundle's files by name, so nothing else left in the build's folder is shipped.
+install (TARGETS Olvar_LV2 LIBRARY DESTINATION "lib/lv2/Olvar.lv2")
+foreach (description manifest olvar ui)
+    install (FILES "$<TARGET_FILE_DIR:Olvar_LV2>/${description}.ttl" DESTINATION "lib/lv2/Olvar.lv2")
 endforeach()
 
 install (PROGRAMS "$<TARGET_FILE:Olvar_Standalone>" DESTINATION "${CMAKE_INSTALL_BINDIR}" RENAME olvar)

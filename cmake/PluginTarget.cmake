@@ -4,14 +4,8 @@ target_include_directories (olvar_dsp PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/source
 set_target_properties (olvar_dsp PROPERTIES POSITION_INDEPENDENT_CODE ON)
 olvar_enable_warnings (olvar_dsp)
 
-# The plug-in: one shared-code target (Olvar) that the VST3, LV2 and Standalone
-# formats, the tests and the tools all link, so JUCE is compiled once. The Windows edition
-# leaves out LV2, which Windows hosts rarely load.
-if (WIN32)
-    set (olvarFormats VST3 Standalone)
-else()
-    set (olvarFormats VST3 LV2 Standalone)
-endif()
+# The plug-in: one shared-code target (Olvar) that the VST3 and Standalone formats, our own
+# LV2 wrapper (lv2/), the tests and the tools all link, so JUCE is compiled once.
 
 juce_add_plugin (Olvar
     PRODUCT_NAME "Olvar"
@@ -22,14 +16,13 @@ juce_add_plugin (Olvar
     PLUGIN_MANUFACTURER_CODE Manu
     PLUGIN_CODE Xxbl
     VERSION ${PROJECT_VERSION}
-    FORMATS ${olvarFormats}
+    FORMATS VST3 Standalone
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
     NEEDS_MIDI_OUTPUT FALSE
     IS_MIDI_EFFECT FALSE
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     VST3_CATEGORIES Fx
-    LV2URI "${OLVAR_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD FALSE
     NEEDS_CURL TRUE
     NEEDS_WEB_BROWSER FALSE)
@@ -68,8 +61,7 @@ target_compile_definitions (Olvar
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
         JUCE_VST3_CAN_REPLACE_VST2=1
-        # Debian's JUCE 7.0.5 drops the LV2URI argument; without this the library and its TTL disagree.
-        JucePlugin_LV2URI="${OLVAR_LV2_URI}"
+        OLVAR_LV2_URI="${OLVAR_LV2_URI}"
         # Hosting lets the tests and tools load the built bundles through JUCE.
         JUCE_PLUGINHOST_VST3=1
         JUCE_PLUGINHOST_LV2=$<NOT:$<BOOL:${WIN32}>>

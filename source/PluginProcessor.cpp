@@ -15,7 +15,7 @@ juce::AudioParameterFloat* makeAmountParameter (const juce::String& id, const ju
 }
 } // namespace
 
-OlvarAudioProcessor::OlvarAudioProcessor (const juce::String& updateEndpointToUse)
+OlvarAudioProcessor::OlvarAudioProcessor (const juce::String& updateEndpointToUse, UpdateCheck updateCheck)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -26,7 +26,8 @@ OlvarAudioProcessor::OlvarAudioProcessor (const juce::String& updateEndpointToUs
     addParameter (mainParam = makeAmountParameter ("dbMain", "Level"));
     addParameter (pitchParam = makeAmountParameter ("dbPitch", "Pitch"));
 
-    startBackgroundTasks();
+    if (updateCheck == UpdateCheck::start)
+        startBackgroundTasks();
 }
 
 OlvarAudioProcessor::~OlvarAudioProcessor()

@@ -12,8 +12,13 @@
 class OlvarAudioProcessor : public juce::AudioProcessor
 {
 public:
+    // Whether the constructor starts the update check. A processor that only mirrors another
+    // instance for an editor (the LV2 UI's) skips it: each plug-in instance asks once.
+    enum class UpdateCheck { start, skip };
+
     // The update check asks updateEndpoint; hosts use the build's endpoint.
-    explicit OlvarAudioProcessor (const juce::String& updateEndpoint = olvar::getUpdateEndpoint());
+    explicit OlvarAudioProcessor (const juce::String& updateEndpoint = olvar::getUpdateEndpoint(),
+                                  UpdateCheck updateCheck = UpdateCheck::start);
     ~OlvarAudioProcessor() override;
 
     const juce::String getName() const override;

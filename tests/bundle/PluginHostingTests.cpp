@@ -281,10 +281,10 @@ TEST (Lv2HostingTest, LoadsUnderItsUriAndKeepsItsState)
     juce::LV2PluginFormat format;
     const auto bundleFolder = juce::File (OLVAR_LV2_BUNDLE).getParentDirectory();
     const auto uris = format.searchPathsForPlugins (juce::FileSearchPath (bundleFolder.getFullPathName()), false, false);
-    ASSERT_TRUE (uris.contains (JucePlugin_LV2URI)) << uris.joinIntoString (", ");
+    ASSERT_TRUE (uris.contains (OLVAR_LV2_URI)) << uris.joinIntoString (", ");
 
     juce::PluginDescription description;
-    const auto source = load (format, JucePlugin_LV2URI, &description);
+    const auto source = load (format, OLVAR_LV2_URI, &description);
     ASSERT_NE (source, nullptr);
     EXPECT_EQ (description.name, "Olvar");
     EXPECT_EQ (description.manufacturerName, "RAVEK-AUDIO");
@@ -299,7 +299,7 @@ TEST (Lv2HostingTest, LoadsUnderItsUriAndKeepsItsState)
     juce::MemoryBlock state;
     source->getStateInformation (state);
 
-    const auto target = load (format, JucePlugin_LV2URI);
+    const auto target = load (format, OLVAR_LV2_URI);
     ASSERT_NE (target, nullptr);
     target->setStateInformation (state.getData(), (int) state.getSize());
 

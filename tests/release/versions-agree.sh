@@ -27,10 +27,13 @@ vst3IdentityCarriesIt() {
 }
 
 lv2DescriptionCarriesIt() {
-    # LV2 versions have a minor and a micro number: the version's second and third.
-    local minor micro
+    # LV2 versions have a minor and a micro number: the version's second and third, on both
+    # plug-ins (stereo and mono); the project's release names the whole version.
+    local minor micro description=$lv2/olvar.ttl
     IFS=. read -r _ minor micro <<< "$version"
-    grep -q "lv2:minorVersion $minor ;" "$lv2/dsp.ttl" && grep -q "lv2:microVersion $micro ;" "$lv2/dsp.ttl"
+    same_text "$(printf 'lv2:minorVersion %s ;\n' "$minor" "$minor")" "$(grep -o 'lv2:minorVersion .*' "$description")" &&
+        same_text "$(printf 'lv2:microVersion %s ;\n' "$micro" "$micro")" "$(grep -o 'lv2:microVersion .*' "$description")" &&
+        grep -q "doap:revision \"$version\"" "$description"
 }
 
 check "scripts/version.sh reads $version" releaseScriptsReadIt
