@@ -11,6 +11,8 @@ packages=(
     juce-modules-source
     libasound2-dev libcurl4-openssl-dev libfreetype-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
+    # The LV2 UI's tests move the mouse through the X server's test extension.
+    libxtst-dev
     libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
     libebur128-dev
     fontconfig-config fonts-dejavu-core libfontconfig-dev
@@ -18,6 +20,10 @@ packages=(
     # Latin letters: IPAGothic.
     fonts-ipafont-gothic
     libgtest-dev xvfb xauth
+    # The LV2 edition's headers, and the LV2 hosts its tests load it in: lilv (and its
+    # lv2apply), suil, lv2_validate (with sord_validate), ffmpeg and GStreamer.
+    lv2-dev liblilv-dev libsuil-dev lilv-utils sordi
+    ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
     clang-14 libclang-rt-14-dev
     "$@"
 )
