@@ -81,7 +81,7 @@ installsWithAptAsAUserDoes() {
 everyProgramFindsItsLibraries() {
     local status=0 file library
     for file in /usr/bin/olvar /usr/bin/olvar-render /usr/lib/vst3/Olvar.vst3/Contents/*/Olvar.so \
-                /usr/lib/lv2/Olvar.lv2/libOlvar.so; do
+                /usr/lib/lv2/Olvar.lv2/Olvar.so; do
         if inRoot sh -c "ldd $file" | grep 'not found'; then
             echo "in $file"
             status=1

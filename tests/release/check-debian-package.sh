@@ -39,9 +39,9 @@ holdsExactlyTheExpectedFiles() {
     local expected=(
         ./usr/bin/olvar
         ./usr/bin/olvar-render
-        ./usr/lib/lv2/Olvar.lv2/dsp.ttl
-        ./usr/lib/lv2/Olvar.lv2/libOlvar.so
+        ./usr/lib/lv2/Olvar.lv2/Olvar.so
         ./usr/lib/lv2/Olvar.lv2/manifest.ttl
+        ./usr/lib/lv2/Olvar.lv2/olvar.ttl
         ./usr/lib/lv2/Olvar.lv2/ui.ttl
         "./usr/lib/vst3/Olvar.vst3/Contents/$cpu-linux/Olvar.so"
         ./usr/share/applications/olvar.desktop
@@ -93,7 +93,7 @@ importsComeFromDeclaredPackages() {
     local multiarch depends file library owner status=0
     multiarch=$(dpkg-architecture -a "$(dpkg-deb -f "$deb" Architecture)" -qDEB_HOST_MULTIARCH 2>/dev/null)
     depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/:any//' | xargs -n 1)
-    for file in "$root/usr/bin/olvar" "$root/usr/bin/olvar-render" "$root/usr/lib/lv2/Olvar.lv2/libOlvar.so" \
+    for file in "$root/usr/bin/olvar" "$root/usr/bin/olvar-render" "$root/usr/lib/lv2/Olvar.lv2/Olvar.so" \
                 "$root/usr/lib/vst3/Olvar.vst3/Contents/$cpu-linux/Olvar.so"; do
         for library in $(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
             owner=$(dpkg -S "/lib/$multiarch/$library" "/usr/lib/$multiarch/$library" 2>/dev/null |
@@ -155,10 +155,22 @@ packagedToolAndPluginRenderTheBuildTreesAudio() {
 
 lv2DescribesItselfAsTheBuildTreesDoes() {
     local file status=0
-    for file in manifest.ttl dsp.ttl ui.ttl; do
+    for file in manifest.ttl olvar.ttl ui.ttl; do
         cmp "$build_lv2/$file" "$root/usr/lib/lv2/Olvar.lv2/$file" || status=1
     done
     return $status
+}
+
+# Through lilv's lv2apply, which runs on this machine's architecture only.
+packagedLv2RendersTheBuildTreesAudio() {
+    local uri
+    uri=$(sed -n 's/^<\([^>#]*\)>$/\1/p' "$build_lv2/manifest.ttl" | head -n 1)
+    "$build/tools/olvar-render" --plugin "$build_vst3" --length 2 --enable off -o "$work/lv2-in.wav" > /dev/null
+    renderWith() {
+        LV2_PATH=$1/.. lv2apply -c dbMain 0.9 -c dbPitch 0.2 -i "$work/lv2-in.wav" -o "$2" "$uri"
+    }
+    renderWith "$build_lv2" "$work/lv2-built.wav" && renderWith "$root/usr/lib/lv2/Olvar.lv2" "$work/lv2-packaged.wav" &&
+        cmp "$work/lv2-built.wav" "$work/lv2-packaged.wav"
 }
 
 echo "Checking $(basename "$deb")"
@@ -171,4 +183,7 @@ check "package, app and manual page carry version $version" carriesTheProjectVer
 check "VST3 shows the build tree's identity and parameters" vst3ShowsTheBuildTreesIdentityAndParameters
 check "packaged olvar-render and VST3 render the build tree's audio" packagedToolAndPluginRenderTheBuildTreesAudio
 check "LV2 describes itself as the build tree's does" lv2DescribesItselfAsTheBuildTreesDoes
+if [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ]; then
+    check "packaged LV2 renders the build tree's audio" packagedLv2RendersTheBuildTreesAudio
+fi
 finish
