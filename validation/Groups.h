@@ -15,4 +15,9 @@ void groupBypass (const Options&);
 void groupInstances (const Options&);
 void groupRealtime (const Options&);
 
+// The LV2 edition's own cases (Lv2*.cpp in groups/).
+void groupLv2State (const Options&);
+void groupLv2Bypass (const Options&);
+void groupLv2Realtime (const Options&);
+
 } // namespace olvar::validate

@@ -3,12 +3,42 @@
 
 #include "Vst3Bundle.h"
 
+#if OLVAR_VALIDATE_LV2
+ #include "Lv2Hosting.h"
+#endif
+
 namespace olvar::validate
 {
 namespace
 {
 juce::File bundleUnderTest;
 } // namespace
+
+bool isLv2Bundle (const juce::File& bundle)
+{
+    return bundle.hasFileExtension ("lv2");
+}
+
+// This build's hosts: the Windows edition has no LV2 edition, and builds no LV2 host.
+std::optional<juce::String> bundleError (const juce::File& bundle)
+{
+    if (isLv2Bundle (bundle))
+    {
+       #if OLVAR_VALIDATE_LV2
+        return lv2BundleError (bundle);
+       #else
+        return "this build hosts no LV2 plug-ins: " + bundle.getFullPathName();
+       #endif
+    }
+
+    juce::VST3PluginFormat format;
+    juce::String error;
+
+    if (describeVst3 (format, bundle, error) == nullptr)
+        return error;
+
+    return std::nullopt;
+}
 
 void setBundleUnderTest (const juce::File& bundle)
 {
@@ -17,6 +47,11 @@ void setBundleUnderTest (const juce::File& bundle)
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double rate, int block)
 {
+   #if OLVAR_VALIDATE_LV2
+    if (isLv2Bundle (bundleUnderTest))
+        return loadLv2Plugin (bundleUnderTest, rate);
+   #endif
+
     static juce::VST3PluginFormat format;
     static const auto description = []
     {

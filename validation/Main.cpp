@@ -1,7 +1,7 @@
-// olvar-validate: loads the built VST3 through JUCE's hosting and exercises it the way strict
-// validators and demanding hosts do. Every check is a named case in a group (groups/); a failed
-// case prints why. This file reads the command line, keeps the plug-in off the network, checks
-// that it loads and runs the groups.
+// olvar-validate: loads the built VST3 through JUCE's hosting, or the LV2 edition through lilv,
+// and exercises it the way strict validators and demanding hosts do. Every check is a named case
+// in a group (groups/); a failed case prints why. This file reads the command line, keeps the
+// plug-in off the network, checks that it loads and runs the groups.
 //
 //   olvar-validate --plugin PATH [--group NAME]... [--quick] [--seed N] [--verbose]
 
@@ -14,7 +14,6 @@
 #include "PluginLocation.h"
 #include "Random.h"
 #include "Runner.h"
-#include "Vst3Bundle.h"
 
 #include <iostream>
 
@@ -22,7 +21,7 @@ using namespace olvar::validate;
 
 namespace
 {
-const std::vector<Group> groups {
+const std::vector<Group> vst3Groups {
     { "processing", groupProcessing },
     { "automation", groupAutomation },
     { "text", groupText },
@@ -33,15 +32,39 @@ const std::vector<Group> groups {
     { "realtime", groupRealtime },
 };
 
+#if OLVAR_VALIDATE_LV2
+// The same groups for the LV2 edition, with cases of their own where ports and their host work
+// otherwise than a VST3's parameters.
+const std::vector<Group> lv2Groups {
+    { "processing", groupProcessing },
+    { "automation", groupAutomation },
+    { "text", {}, "LV2 control ports have no text functions: hosts format the numbers" },
+    { "state", groupLv2State },
+    { "editor", {}, "the LV2 UI is a separate binary that talks through the ports, tested by its own suite" },
+    { "bypass", groupLv2Bypass },
+    { "instances", groupInstances },
+    { "realtime", groupLv2Realtime },
+};
+#endif
+
+const std::vector<Group>& groupsFor (const juce::File& bundle)
+{
+   #if OLVAR_VALIDATE_LV2
+    if (isLv2Bundle (bundle))
+        return lv2Groups;
+   #else
+    juce::ignoreUnused (bundle);
+   #endif
+
+    return vst3Groups;
+}
+
 // The host scans the bundle once (which makes an instance of its own) before any case; a
 // plug-in that does not load is one error, not a run of cases that find nothing to test.
 // Gives that error, or nothing.
 std::optional<juce::String> loadError (const juce::File& bundle)
 {
-    juce::VST3PluginFormat format;
-    juce::String error;
-
-    if (describeVst3 (format, bundle, error) == nullptr)
+    if (const auto error = bundleError (bundle))
         return error;
 
     if (loadPlugin() == nullptr)
@@ -54,7 +77,7 @@ std::optional<juce::String> loadError (const juce::File& bundle)
 int main (int argc, char** argv)
 {
     juce::StringArray groupNames;
-    for (const auto& group : groups)
+    for (const auto& group : vst3Groups)
         groupNames.add (group.name);
 
     const ToolCommandLine commandLine ("olvar-validate", usageText (groupNames));
@@ -95,5 +118,5 @@ int main (int argc, char** argv)
 
     seedRandom (options.seed);
     std::cout << "olvar-validate: " << options.plugin.getFullPathName() << " (seed " << options.seed << (options.quick ? ", quick" : "") << ")\n";
-    return runGroups (groups, options) == 0 ? exitStatus::done : exitStatus::failed;
+    return runGroups (groupsFor (options.plugin), options) == 0 ? exitStatus::done : exitStatus::failed;
 }

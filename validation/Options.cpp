@@ -9,26 +9,61 @@
 namespace olvar::validate
 {
 
+namespace
+{
+// The words after an indent, as many to a line as fit in 80 columns.
+juce::String wrapped (const juce::StringArray& words, int indent)
+{
+    const auto margin = juce::String::repeatedString (" ", indent);
+    juce::String text, line;
+
+    for (const auto& word : words)
+    {
+        if (line.isNotEmpty() && indent + line.length() + 1 + word.length() > 80)
+        {
+            text << margin << line << "\n";
+            line.clear();
+        }
+
+        line << (line.isEmpty() ? "" : " ") << word;
+    }
+
+    return text + margin + line + "\n";
+}
+} // namespace
+
 juce::String usageText (const juce::StringArray& groupNames)
 {
     juce::String text;
-    text << "usage: olvar-validate [--plugin PATH] [--group NAME]... [--quick] [--seed N] [--verbose]\n"
+    text << "usage: olvar-validate [--plugin PATH] [--group NAME]... [--quick] [--seed N]\n"
+            "                      [--verbose]\n"
             "\n"
-            "Loads the Olvar VST3 bundle through JUCE's hosting and runs named cases in groups;\n"
-            "a failed case prints why, and the last line counts the cases passed and failed.\n"
+           #if OLVAR_VALIDATE_LV2
+            "Loads an Olvar plug-in bundle as hosts do, a VST3 through JUCE's hosting or an\n"
+            "LV2 through lilv, and runs named cases in groups; a failed case prints why, and\n"
+            "the last line counts the cases passed and failed.\n"
             "\n"
             "Options:\n"
-            "  --plugin PATH   the VST3 bundle (default: Olvar.vst3 from the first of\n"
-            "                  " << describeFolders (defaultPluginFolders()) << " that holds one)\n"
+            "  --plugin PATH   the bundle: a VST3 (NAME.vst3) or an LV2 bundle folder\n"
+            "                  (NAME.lv2); by default Olvar.vst3 from the first of\n"
+           #else
+            "Loads the Olvar VST3 bundle through JUCE's hosting and runs named cases in\n"
+            "groups; a failed case prints why, and the last line counts the cases passed and\n"
+            "failed.\n"
+            "\n"
+            "Options:\n"
+            "  --plugin PATH   the VST3 bundle; by default Olvar.vst3 from the first of\n"
+           #endif
+            "                  " << describeFolders (defaultPluginFolders()) << " that holds one\n"
             "  --group NAME    run this group only (may be repeated):\n"
-            "                  " << groupNames.joinIntoString (" ") << "\n"
-            "  --quick         smaller tables of rates and block sizes\n"
+         << wrapped (groupNames, 18)
+         << "  --quick         smaller tables of rates and block sizes\n"
             "  --seed N        seed of the random cases, 0 to 4294967295 (default 20240501)\n"
             "  --verbose       print every case\n"
             "  -h, --help      show this text\n"
             "  --version       show the version\n"
-            "Exit status: 0 when every case passed, 1 when a case failed or the plug-in cannot be\n"
-            "loaded, 2 for a usage error.\n";
+            "Exit status: 0 when every case passed, 1 when a case failed or the plug-in\n"
+            "cannot be loaded, 2 for a usage error.\n";
     return text;
 }
 

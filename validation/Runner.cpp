@@ -61,10 +61,16 @@ int runGroups (const std::vector<Group>& groups, const Options& options)
     verbose = options.verbose;
     int passed = 0, failed = 0;
 
-    for (const auto& [name, run] : groups)
+    for (const auto& [name, run, skipReason] : groups)
     {
         if (! options.groups.isEmpty() && ! options.groups.contains (name))
             continue;
+
+        if (! skipReason.empty())
+        {
+            std::cout << name << ": skipped: " << skipReason << "\n";
+            continue;
+        }
 
         currentGroup = name;
         std::cout << name << ":\n";

@@ -35,15 +35,17 @@ std::string describe (const Parts&... parts)
     return out.str();
 }
 
+// A group that does not apply to a plug-in has no run, and says why in skipReason.
 struct Group
 {
     std::string name;
     std::function<void (const Options&)> run;
+    std::string skipReason = {};
 };
 
 // Runs the groups the options name (every group when they name none) in the listed order,
-// each under its name and followed by its count of cases and its time, then the totals.
-// Gives the number of cases failed.
+// each under its name and followed by its count of cases and its time, then the totals. A
+// skipped group is one line giving its reason. Gives the number of cases failed.
 int runGroups (const std::vector<Group>& groups, const Options& options);
 
 } // namespace olvar::validate

@@ -150,12 +150,8 @@ Settings moving (int block)
 
 TEST_F (Lv2PluginTest, NeedsNoFeatureAndRefusesNonsenseRates)
 {
-    const auto* plugin = world.plugin (stereoUri);
-    ASSERT_NE (plugin, nullptr);
-    auto* required = lilv_plugin_get_required_features (plugin);
-    EXPECT_EQ (lilv_nodes_size (required), 0u);
-    lilv_nodes_free (required);
-
+    EXPECT_EQ (world.requiredFeatures (stereoUri), std::vector<std::string> {});
+    EXPECT_EQ (world.requiredFeatures (monoUri), std::vector<std::string> {});
     EXPECT_NE (instantiate(), nullptr);
 
     for (const auto rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
@@ -164,44 +160,37 @@ TEST_F (Lv2PluginTest, NeedsNoFeatureAndRefusesNonsenseRates)
 
 TEST_F (Lv2PluginTest, PortsAreTheParametersTheBypassAndWhatTheEditorShows)
 {
-    struct Expected { const char* symbol; const char* name; bool input; float minimum, maximum, defaultValue; };
+    struct Expected { const char* symbol; const char* name; bool input; float minimum, maximum, defaultValue; bool toggled; };
     const Expected expected[] = {
-        { "dbEnable", "Enable", true, 0, 1, 1 },        { "dbMain", "Level", true, 0, 1, 0.5f },
-        { "dbPitch", "Pitch", true, 0, 1, 0.5f },       { "enabled", "Active", true, 0, 1, 1 },
-        { "lowGain", "Low band gain", false, -6, 6, 0 }, { "highGain", "High band gain", false, -6, 6, 0 },
-        { "overloadLeft", "Overload left", false, 0, 1, 0 }, { "overloadRight", "Overload right", false, 0, 1, 0 },
-        { "updateAvailable", "Update available", false, 0, 1, 0 },
+        { "dbEnable", "Enable", true, 0, 1, 1, true },          { "dbMain", "Level", true, 0, 1, 0.5f, false },
+        { "dbPitch", "Pitch", true, 0, 1, 0.5f, false },        { "enabled", "Active (host bypass)", true, 0, 1, 1, true },
+        { "lowGain", "Low band gain", false, -6, 6, 0, false }, { "highGain", "High band gain", false, -6, 6, 0, false },
+        { "overloadLeft", "Overload left", false, 0, 1, 0, true }, { "overloadRight", "Overload right", false, 0, 1, 0, true },
+        { "updateAvailable", "Update available", false, 0, 1, 0, true },
     };
 
-    const auto* plugin = world.plugin (stereoUri);
-    ASSERT_NE (plugin, nullptr);
-    ASSERT_EQ (lilv_plugin_get_num_ports (plugin), 13u);
-    auto* control = lilv_new_uri (world.get(), LILV_URI_CONTROL_PORT);
-    auto* input = lilv_new_uri (world.get(), LILV_URI_INPUT_PORT);
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (instance->getName(), "Olvar");
+    EXPECT_EQ (instance->getNumAudioInputs(), 2);
+    EXPECT_EQ (instance->getNumAudioOutputs(), 2);
+    const auto& ports = instance->getControlPorts();
+    ASSERT_EQ (ports.size(), std::size (expected));
 
     for (uint32_t index = 0; index < std::size (expected); ++index)
     {
         const auto& port = expected[index];
-        const auto* lilvPort = lilv_plugin_get_port_by_index (plugin, index);
-        EXPECT_STREQ (lilv_node_as_string (lilv_port_get_symbol (plugin, lilvPort)), port.symbol);
-        auto* name = lilv_port_get_name (plugin, lilvPort);
-        EXPECT_STREQ (lilv_node_as_string (name), port.name);
-        lilv_node_free (name);
-        EXPECT_TRUE (lilv_port_is_a (plugin, lilvPort, control)) << port.symbol;
-        EXPECT_EQ (lilv_port_is_a (plugin, lilvPort, input), port.input) << port.symbol;
-
-        LilvNode *defaultValue = nullptr, *minimum = nullptr, *maximum = nullptr;
-        lilv_port_get_range (plugin, lilvPort, &defaultValue, &minimum, &maximum);
-        EXPECT_EQ (lilv_node_as_float (minimum), port.minimum) << port.symbol;
-        EXPECT_EQ (lilv_node_as_float (maximum), port.maximum) << port.symbol;
-        EXPECT_EQ (lilv_node_as_float (defaultValue), port.defaultValue) << port.symbol;
-        lilv_node_free (defaultValue);
-        lilv_node_free (minimum);
-        lilv_node_free (maximum);
+        const auto& actual = ports[index];
+        EXPECT_EQ (actual.index, index);
+        EXPECT_EQ (actual.symbol, port.symbol);
+        EXPECT_EQ (actual.name, port.name);
+        EXPECT_EQ (actual.isInput, port.input) << port.symbol;
+        EXPECT_EQ (actual.minimum, port.minimum) << port.symbol;
+        EXPECT_EQ (actual.maximum, port.maximum) << port.symbol;
+        EXPECT_EQ (actual.defaultValue, port.defaultValue) << port.symbol;
+        EXPECT_EQ (actual.toggled, port.toggled) << port.symbol;
+        EXPECT_EQ (actual.enablesPlugin, actual.symbol == "enabled") << port.symbol;
     }
-
-    lilv_node_free (control);
-    lilv_node_free (input);
 }
 
 // Any block lengths, steady or moving controls, in place or not: the LV2 gives what the VST3
@@ -309,16 +298,15 @@ TEST_F (Lv2PluginTest, OutputPortsReportTheBandGainsAndTheLamps)
     render (*instance, makeSignal (2, 480), { 480 }, [] (int) { return Settings { 1, 1.0f, 1.0f }; });
     EXPECT_EQ (instance->control ("lowGain"), 0.0f);
     EXPECT_EQ (instance->control ("highGain"), 6.0f);
+
+    // Switched off, the equaliser applies no gain.
+    render (*instance, makeSignal (2, 480), { 480 }, [] (int) { return Settings { 0, 1.0f, 1.0f }; });
+    EXPECT_EQ (instance->control ("highGain"), 0.0f);
 }
 
 TEST_F (Lv2PluginTest, EachInstanceAsksOnceAndReportsTheAnswer)
 {
-    LoopbackHttpServer server ([] (const std::string&)
-    {
-        LoopbackHttpServer::Response newerVersion;
-        newerVersion.status = 202;
-        return newerVersion;
-    });
+    LoopbackHttpServer server (LoopbackHttpServer::answering (202));
     const ScopedEnvironment endpoint ("OLVAR_UPDATE_ENDPOINT", server.urlFor ("/olvar_update.php"));
 
     auto instance = instantiate();

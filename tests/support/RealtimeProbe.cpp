@@ -1,8 +1,14 @@
+// The fortified inline versions of read, open, poll and recv that glibc's headers give with
+// _FORTIFY_SOURCE would clash with the replacements below.
+#undef _FORTIFY_SOURCE
+
 #include "RealtimeProbe.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <new>
+#include <string_view>
 
 #if defined(__has_feature)
  #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
@@ -16,12 +22,22 @@
 #if defined (_WIN32)
  #include <malloc.h>
 #else
+ #include <atomic>
+ #include <cstdarg>
  #include <dlfcn.h>
  #include <execinfo.h>
- #include <unistd.h>
+ #include <fcntl.h>
  #include <malloc.h>
+ #include <poll.h>
  #include <pthread.h>
+ #include <sched.h>
  #include <semaphore.h>
+ #include <sys/ioctl.h>
+ #include <sys/mman.h>
+ #include <sys/select.h>
+ #include <sys/socket.h>
+ #include <time.h>
+ #include <unistd.h>
 #endif
 
 namespace
@@ -29,17 +45,14 @@ namespace
 thread_local bool watching = false;
 thread_local size_t allocations = 0;
 thread_local size_t locks = 0;
+thread_local std::array<size_t, numCountedSystemCalls> systemCalls {};
 
-// OLVAR_VALIDATE_TRACE_ALLOCATIONS=1 prints where each allocation that a probe sees comes from.
+// OLVAR_VALIDATE_TRACE_ALLOCATIONS=1 prints where each allocation, lock and system call that a
+// probe sees comes from.
 const bool traceAllocations = std::getenv ("OLVAR_VALIDATE_TRACE_ALLOCATIONS") != nullptr;
 
-void noteAllocation() noexcept
+void traceCaller() noexcept
 {
-    if (! watching)
-        return;
-
-    ++allocations;
-
    #if ! defined (_WIN32)
     if (traceAllocations)
     {
@@ -53,10 +66,31 @@ void noteAllocation() noexcept
    #endif
 }
 
+void noteAllocation() noexcept
+{
+    if (! watching)
+        return;
+
+    ++allocations;
+    traceCaller();
+}
+
 [[maybe_unused]] void noteLock() noexcept
 {
-    if (watching)
-        ++locks;
+    if (! watching)
+        return;
+
+    ++locks;
+    traceCaller();
+}
+
+[[maybe_unused]] void noteSystemCall (size_t kind) noexcept
+{
+    if (! watching)
+        return;
+
+    ++systemCalls[kind];
+    traceCaller();
 }
 } // namespace
 
@@ -64,12 +98,24 @@ ScopedRealtimeProbe::ScopedRealtimeProbe()
 {
     allocations = 0;
     locks = 0;
+    systemCalls = {};
     watching = true;
 }
 
 ScopedRealtimeProbe::~ScopedRealtimeProbe() { watching = false; }
 size_t ScopedRealtimeProbe::getAllocations() const { return allocations; }
 size_t ScopedRealtimeProbe::getLocks() const { return locks; }
+size_t ScopedRealtimeProbe::getSystemCalls (size_t kind) const { return systemCalls[kind]; }
+
+size_t ScopedRealtimeProbe::getSystemCalls() const
+{
+    size_t total = 0;
+
+    for (const auto count : systemCalls)
+        total += count;
+
+    return total;
+}
 
 #if OLVAR_PROBE_SANITIZED
 
@@ -84,6 +130,7 @@ const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onMalloc, 
 } // namespace
 
 bool ScopedRealtimeProbe::canCountLocks() { return false; }
+bool ScopedRealtimeProbe::canCountSystemCalls() { return false; }
 bool allocationHooksInstalled() { return hooksInstalled != 0; }
 size_t currentHeapBytes() { return __sanitizer_get_current_allocated_bytes(); }
 
@@ -91,8 +138,10 @@ size_t currentHeapBytes() { return __sanitizer_get_current_allocated_bytes(); }
 
 // Windows programs reach the C runtime's allocator inside msvcrt.dll, which cannot be replaced
 // from here; C++'s own allocation functions can, so allocations made with new are counted (in
-// this program, not inside a loaded plug-in module, which carries its own). Locks are not.
+// this program, not inside a loaded plug-in module, which carries its own). Locks and system
+// calls are not.
 bool ScopedRealtimeProbe::canCountLocks() { return false; }
+bool ScopedRealtimeProbe::canCountSystemCalls() { return false; }
 bool allocationHooksInstalled() { return true; }
 
 size_t currentHeapBytes()
@@ -126,6 +175,7 @@ void operator delete[] (void* pointer, size_t) noexcept { std::free (pointer); }
 #else
 
 bool ScopedRealtimeProbe::canCountLocks() { return true; }
+bool ScopedRealtimeProbe::canCountSystemCalls() { return true; }
 bool allocationHooksInstalled() { return true; }
 size_t currentHeapBytes() { return mallinfo2().uordblks; }
 
@@ -194,17 +244,61 @@ void operator delete[] (void* pointer) noexcept { free (pointer); }
 void operator delete (void* pointer, size_t) noexcept { free (pointer); }
 void operator delete[] (void* pointer, size_t) noexcept { free (pointer); }
 
-// The locking calls, forwarded to the C library's own. Resolved on first use: dlsym itself
-// takes no pthread lock, so this cannot recurse.
+// The locking calls and the system calls, forwarded to the C library's own. Resolved on first
+// use, unwatched: dlsym takes no pthread lock, but what it does is not the caller's.
 namespace
 {
 template <typename Function>
 Function next (Function& cached, const char* name)
 {
     if (cached == nullptr)
+    {
+        const auto wasWatching = watching;
+        watching = false;
         cached = reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
+        watching = wasWatching;
+    }
 
     return cached;
+}
+
+constexpr size_t kindOf (std::string_view name)
+{
+    for (size_t kind = 0; kind < numCountedSystemCalls; ++kind)
+        if (name == countedSystemCalls[kind])
+            return kind;
+
+    return numCountedSystemCalls;
+}
+
+std::array<std::atomic<void*>, numCountedSystemCalls> systemCallFunctions {};
+
+// Resolved before main as well, so that no wrapper needs dlsym later, when another thread may
+// hold the loader's lock or a forked child must not take it. (A call before this runs resolves
+// its own.)
+[[maybe_unused]] const bool systemCallsResolved = []
+{
+    for (size_t kind = 0; kind < numCountedSystemCalls; ++kind)
+        systemCallFunctions[kind].store (dlsym (RTLD_NEXT, countedSystemCalls[kind]), std::memory_order_relaxed);
+
+    return true;
+}();
+
+// Counts one call of a kind and makes it through the C library's function of that name;
+// `wrapper` only gives the function's type.
+template <size_t kind, typename Function, typename... Args>
+auto countAndCall (Function* /*wrapper*/, Args... args)
+{
+    static_assert (kind < numCountedSystemCalls, "not a counted system call");
+    noteSystemCall (kind);
+
+    auto* function = reinterpret_cast<Function*> (systemCallFunctions[kind].load (std::memory_order_relaxed));
+
+    if (function == nullptr)
+        systemCallFunctions[kind].store (reinterpret_cast<void*> (next (function, countedSystemCalls[kind])),
+                                         std::memory_order_relaxed);
+
+    return function (args...);
 }
 } // namespace
 
@@ -257,6 +351,155 @@ int sem_wait (sem_t* s)
     noteLock();
     static int (*real) (sem_t*) = nullptr;
     return next (real, "sem_wait") (s);
+}
+
+ssize_t read (int fd, void* data, size_t size) { return countAndCall<kindOf ("read")> (read, fd, data, size); }
+ssize_t write (int fd, const void* data, size_t size) { return countAndCall<kindOf ("write")> (write, fd, data, size); }
+int close (int fd) { return countAndCall<kindOf ("close")> (close, fd); }
+int fsync (int fd) { return countAndCall<kindOf ("fsync")> (fsync, fd); }
+
+// The mode is there only when the flags ask for it.
+int open (const char* path, int flags, ...)
+{
+    va_list rest;
+    va_start (rest, flags);
+    const auto mode = __OPEN_NEEDS_MODE (flags) ? va_arg (rest, mode_t) : mode_t {};
+    va_end (rest);
+    return countAndCall<kindOf ("open")> (open, path, flags, mode);
+}
+
+int open64 (const char* path, int flags, ...)
+{
+    va_list rest;
+    va_start (rest, flags);
+    const auto mode = __OPEN_NEEDS_MODE (flags) ? va_arg (rest, mode_t) : mode_t {};
+    va_end (rest);
+    return countAndCall<kindOf ("open64")> (open64, path, flags, mode);
+}
+
+int openat (int folder, const char* path, int flags, ...)
+{
+    va_list rest;
+    va_start (rest, flags);
+    const auto mode = __OPEN_NEEDS_MODE (flags) ? va_arg (rest, mode_t) : mode_t {};
+    va_end (rest);
+    return countAndCall<kindOf ("openat")> (openat, folder, path, flags, mode);
+}
+
+int openat64 (int folder, const char* path, int flags, ...)
+{
+    va_list rest;
+    va_start (rest, flags);
+    const auto mode = __OPEN_NEEDS_MODE (flags) ? va_arg (rest, mode_t) : mode_t {};
+    va_end (rest);
+    return countAndCall<kindOf ("openat64")> (openat64, folder, path, flags, mode);
+}
+
+int nanosleep (const timespec* duration, timespec* left)
+{
+    return countAndCall<kindOf ("nanosleep")> (nanosleep, duration, left);
+}
+
+int clock_nanosleep (clockid_t clock, int flags, const timespec* duration, timespec* left)
+{
+    return countAndCall<kindOf ("clock_nanosleep")> (clock_nanosleep, clock, flags, duration, left);
+}
+
+int usleep (useconds_t microseconds) { return countAndCall<kindOf ("usleep")> (usleep, microseconds); }
+int sched_yield() noexcept { return countAndCall<kindOf ("sched_yield")> (sched_yield); }
+
+int poll (pollfd* fds, nfds_t count, int timeout) { return countAndCall<kindOf ("poll")> (poll, fds, count, timeout); }
+
+int ppoll (pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask)
+{
+    return countAndCall<kindOf ("ppoll")> (ppoll, fds, count, timeout, mask);
+}
+
+int select (int count, fd_set* reading, fd_set* writing, fd_set* failing, timeval* timeout)
+{
+    return countAndCall<kindOf ("select")> (select, count, reading, writing, failing, timeout);
+}
+
+int pselect (int count, fd_set* reading, fd_set* writing, fd_set* failing, const timespec* timeout, const sigset_t* mask)
+{
+    return countAndCall<kindOf ("pselect")> (pselect, count, reading, writing, failing, timeout, mask);
+}
+
+// The request's one argument, whatever it is, travels as a pointer, as the C library passes it.
+int ioctl (int fd, unsigned long request, ...) noexcept
+{
+    va_list rest;
+    va_start (rest, request);
+    auto* argument = va_arg (rest, void*);
+    va_end (rest);
+    return countAndCall<kindOf ("ioctl")> (ioctl, fd, request, argument);
+}
+
+void* mmap (void* address, size_t size, int protection, int flags, int fd, off_t offset) noexcept
+{
+    return countAndCall<kindOf ("mmap")> (mmap, address, size, protection, flags, fd, offset);
+}
+
+void* mmap64 (void* address, size_t size, int protection, int flags, int fd, off64_t offset) noexcept
+{
+    return countAndCall<kindOf ("mmap64")> (mmap64, address, size, protection, flags, fd, offset);
+}
+
+int munmap (void* address, size_t size) noexcept { return countAndCall<kindOf ("munmap")> (munmap, address, size); }
+
+int madvise (void* address, size_t size, int advice) noexcept
+{
+    return countAndCall<kindOf ("madvise")> (madvise, address, size, advice);
+}
+
+// Six arguments, the most any system call takes, as the C library's own syscall reads them.
+long syscall (long number, ...) noexcept
+{
+    va_list rest;
+    va_start (rest, number);
+    std::array<long, 6> arguments {};
+
+    for (auto& argument : arguments)
+        argument = va_arg (rest, long);
+
+    va_end (rest);
+    return countAndCall<kindOf ("syscall")> (syscall, number, arguments[0], arguments[1], arguments[2], arguments[3],
+                                             arguments[4], arguments[5]);
+}
+
+int connect (int fd, const sockaddr* address, socklen_t size)
+{
+    return countAndCall<kindOf ("connect")> (connect, fd, address, size);
+}
+
+ssize_t send (int fd, const void* data, size_t size, int flags)
+{
+    return countAndCall<kindOf ("send")> (send, fd, data, size, flags);
+}
+
+ssize_t sendto (int fd, const void* data, size_t size, int flags, const sockaddr* address, socklen_t addressSize)
+{
+    return countAndCall<kindOf ("sendto")> (sendto, fd, data, size, flags, address, addressSize);
+}
+
+ssize_t sendmsg (int fd, const msghdr* message, int flags)
+{
+    return countAndCall<kindOf ("sendmsg")> (sendmsg, fd, message, flags);
+}
+
+ssize_t recv (int fd, void* data, size_t size, int flags)
+{
+    return countAndCall<kindOf ("recv")> (recv, fd, data, size, flags);
+}
+
+ssize_t recvfrom (int fd, void* data, size_t size, int flags, sockaddr* address, socklen_t* addressSize)
+{
+    return countAndCall<kindOf ("recvfrom")> (recvfrom, fd, data, size, flags, address, addressSize);
+}
+
+ssize_t recvmsg (int fd, msghdr* message, int flags)
+{
+    return countAndCall<kindOf ("recvmsg")> (recvmsg, fd, message, flags);
 }
 }
 

@@ -1,6 +1,7 @@
-// olvar-validate's processing group: rates x block sizes x layouts x precisions, every signal
-// through each. No NaN, infinity or subnormal may come out, the output stays bounded, and the
-// music comes back after bursts of bad numbers.
+// olvar-validate's processing group: rates x block sizes x layouts x precisions (those the
+// plug-in supports: the LV2 edition has single only), every signal through each. No NaN,
+// infinity or subnormal may come out, the output stays bounded, and the music comes back after
+// bursts of bad numbers.
 #include "Groups.h"
 #include "Hosting.h"
 #include "Random.h"
@@ -124,7 +125,9 @@ void groupProcessing (const Options& options)
             for (int channels : { 1, 2 })
             {
                 overallPeak = std::max (overallPeak, runProcessingCase<float> (*instance, rate, block, channels));
-                overallPeak = std::max (overallPeak, runProcessingCase<double> (*instance, rate, block, channels));
+
+                if (instance->supportsDoublePrecisionProcessing())
+                    overallPeak = std::max (overallPeak, runProcessingCase<double> (*instance, rate, block, channels));
             }
 
     std::cout << "  largest output peak seen: " << overallPeak << " (bound " << OutputScan::defaultBound << ")\n";

@@ -1,9 +1,10 @@
-// olvar-validate's realtime group: no heap allocation and no lock inside the processor's own
-// processBlock, called directly; through the hosted VST3 the calls made by JUCE's host and
-// wrapper are only counted and printed.
+// olvar-validate's realtime group: first the probe's own check, then no heap allocation, no
+// lock and no system call inside the processor's own processBlock, called directly; through the
+// hosted VST3 the calls made by JUCE's host and wrapper are only counted and printed.
 #include "Groups.h"
 #include "Hosting.h"
 #include "PluginProcessor.h"
+#include "ProbeSelfTest.h"
 #include "Random.h"
 #include "RealtimeProbe.h"
 #include "Runner.h"
@@ -15,15 +16,20 @@ namespace olvar::validate
 {
 namespace
 {
-// The heap allocations and lock calls of 39 process calls (the first is left out), with
-// parameter changes between blocks as the host's automation makes them.
+struct Counts
+{
+    size_t allocations = 0, locks = 0, systemCalls = 0;
+};
+
+// The heap allocations, lock calls and system calls of 39 process calls (the first is left
+// out), with parameter changes between blocks as the host's automation makes them.
 template <typename Sample>
-std::pair<size_t, size_t> probeProcessBlock (juce::AudioProcessor& processor, int channels, int blockSize)
+Counts probeProcessBlock (juce::AudioProcessor& processor, int channels, int blockSize)
 {
     juce::AudioBuffer<Sample> buffer (channels, blockSize);
     juce::MidiBuffer midi;
     const auto input = makeSignal<Sample> (Signal::badNumbers, 48000.0, blockSize * 40);
-    size_t allocations = 0, locks = 0;
+    Counts counts;
     const auto params = ownParameters (processor);
 
     for (int block = 0; block < 40; ++block)
@@ -39,16 +45,17 @@ std::pair<size_t, size_t> probeProcessBlock (juce::AudioProcessor& processor, in
 
             if (block > 0) // the host's first call may set itself up
             {
-                allocations += probe.getAllocations();
-                locks += probe.getLocks();
+                counts.allocations += probe.getAllocations();
+                counts.locks += probe.getLocks();
+                counts.systemCalls += probe.getSystemCalls();
             }
         }
     }
 
-    return { allocations, locks };
+    return counts;
 }
 
-std::pair<size_t, size_t> probeAtPrecision (juce::AudioProcessor& processor, int channels, bool doublePrecision)
+Counts probeAtPrecision (juce::AudioProcessor& processor, int channels, bool doublePrecision)
 {
     return doublePrecision ? probeProcessBlock<double> (processor, channels, 256)
                            : probeProcessBlock<float> (processor, channels, 256);
@@ -61,9 +68,10 @@ void checkInProcess (int channels, bool doublePrecision, const std::string& suff
     setLayout (processor, channels);
     processor.setRateAndBufferSizeDetails (48000.0, 256);
     processor.prepareToPlay (48000.0, 256);
-    const auto [allocations, locks] = probeAtPrecision (processor, channels, doublePrecision);
-    test.check (allocations == 0, describe (allocations, " heap allocations inside processBlock"));
-    test.check (locks == 0, describe (locks, " locks taken inside processBlock"));
+    const auto counts = probeAtPrecision (processor, channels, doublePrecision);
+    test.check (counts.allocations == 0, describe (counts.allocations, " heap allocations inside processBlock"));
+    test.check (counts.locks == 0, describe (counts.locks, " locks taken inside processBlock"));
+    test.check (counts.systemCalls == 0, describe (counts.systemCalls, " system calls made inside processBlock"));
 }
 
 // Through the host and the wrapper, for the record: JUCE 7.0.5's VST3 wrapper
@@ -78,9 +86,9 @@ void printHosted (int channels, bool doublePrecision, const std::string& suffix)
 
     prepareToProcess (*instance, channels, doublePrecision ? juce::AudioProcessor::doublePrecision : juce::AudioProcessor::singlePrecision,
                       48000.0, 256);
-    const auto [allocations, locks] = probeAtPrecision (*instance, channels, doublePrecision);
-    std::cout << "  hosted " << suffix << ": " << allocations << " allocations and " << locks
-              << " lock calls in 39 process calls, all in JUCE's host and wrapper\n";
+    const auto counts = probeAtPrecision (*instance, channels, doublePrecision);
+    std::cout << "  hosted " << suffix << ": " << counts.allocations << " allocations, " << counts.locks << " lock calls and "
+              << counts.systemCalls << " system calls in 39 process calls, all in JUCE's host and wrapper\n";
 }
 } // namespace
 
@@ -89,8 +97,7 @@ void groupRealtime (const Options&)
     if (Case test ("allocation-hooks"); ! test.check (allocationHooksInstalled(), "allocations cannot be counted here"))
         return;
 
-    if (! ScopedRealtimeProbe::canCountLocks())
-        std::cout << "  (locks are not counted in a sanitizer build)\n";
+    checkProbeSeesWhatItCounts();
 
     for (int channels : { 1, 2 })
         for (const auto doublePrecision : { false, true })
