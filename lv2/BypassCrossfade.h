@@ -14,19 +14,20 @@ public:
     // Starts at rest: processing when active, bypassed otherwise.
     void reset (double sampleRate, bool active);
 
-    void setActive (bool active) { target = active ? 1.0f : 0.0f; }
+    void setActive (bool active) { towardsWet = active; }
 
-    bool isFading() const { return wetGain != target; }
-    bool isBypassed() const { return ! isFading() && target == 0.0f; }
+    bool isFading() const { return position != (towardsWet ? length : 0); }
+    bool isBypassed() const { return ! towardsWet && position == 0; }
 
     // Mixes one stretch of a fade in place: wet holds the processed frames and becomes the mix.
-    // Dry numbers that are not finite count as silence, so they never reach processed output.
+    // Dry numbers that are not finite count as silence, so they never reach processed output;
+    // once the fade has reached either end, the frames are the dry input or the processed one.
     void mix (const float* const* dry, float* const* wet, int channels, int frames);
 
 private:
-    float wetGain = 1.0f;
-    float target = 1.0f;
-    float step = 1.0f;
+    int length = 1;       // frames in a whole fade
+    int position = 1;     // the processed signal's share, in frames of the fade: 0 to length
+    bool towardsWet = true;
 };
 
 } // namespace olvar::lv2

@@ -164,11 +164,14 @@ void PluginInstance::writeOutput (Port port, float value)
         *destination = value;
 }
 
+// The band gains are what the equaliser applies: none while it is switched off (the editor
+// shows its bar graphs dark then).
 void PluginInstance::publishOutputs()
 {
     const auto& dsp = *processor->dsp;
-    writeOutput (lowGainPort, (float) dsp.gain128.load (std::memory_order_relaxed));
-    writeOutput (highGainPort, (float) dsp.gain8k.load (std::memory_order_relaxed));
+    const auto on = processor->enableParam->get();
+    writeOutput (lowGainPort, on ? (float) dsp.gain128.load (std::memory_order_relaxed) : 0.0f);
+    writeOutput (highGainPort, on ? (float) dsp.gain8k.load (std::memory_order_relaxed) : 0.0f);
     writeOutput (overloadLeftPort, (float) processor->overLampL.load (std::memory_order_relaxed));
     writeOutput (overloadRightPort, (float) processor->overLampR.load (std::memory_order_relaxed));
     writeOutput (updatePort, processor->updateAvailable.load() ? 1.0f : 0.0f);
