@@ -11,8 +11,6 @@ packages=(
     juce-modules-source
     libasound2-dev libcurl4-openssl-dev libfreetype-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
-    # The LV2 UI's tests move the mouse through the X server's test extension.
-    libxtst-dev
     libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
     libebur128-dev
     fontconfig-config fonts-dejavu-core libfontconfig-dev

@@ -20,5 +20,6 @@ arm64_packages=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
     libfontconfig-dev libebur128-dev libstdc++6
+    lv2-dev liblilv-dev libsuil-dev
 )
 scripts/install-deps.sh crossbuild-essential-arm64 qemu-user qemu-user-binfmt "${arm64_packages[@]/%/:arm64}"

@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 #include <cmath>
 
@@ -189,55 +188,71 @@ int differingPixels (const juce::Image& a, const juce::Image& b)
     return count;
 }
 
-// A mouse gesture through the X server's test extension, as a user's hand would make it,
-// in the screen's coordinates of the window's point.
+// A mouse gesture as the X server delivers one to the UI's window, sent to that window alone:
+// the real pointer stays where it is, so tests running beside this one on the same display
+// see nothing of it.
 class Mouse
 {
 public:
-    explicit Mouse (unsigned long windowToUse) : display (XOpenDisplay (nullptr)), window (windowToUse) {}
+    explicit Mouse (unsigned long hostWindow) : display (XOpenDisplay (nullptr)), window (uiWindowIn (hostWindow)) {}
     ~Mouse() { XCloseDisplay (display); }
 
     void drag (Lv2UiHost& ui, juce::Point<int> from, juce::Point<int> to)
     {
-        moveTo (from);
-        ui.idleFor (100);
-        XTestFakeButtonEvent (display, 1, True, CurrentTime);
-        XFlush (display);
+        send (ButtonPress, from, 0);
         ui.idleFor (100);
 
         for (int step = 1; step <= 10; ++step)
         {
-            moveTo (from + (to - from) * step / 10);
+            send (MotionNotify, from + (to - from) * step / 10, Button1Mask);
             ui.idleFor (30);
         }
 
-        XTestFakeButtonEvent (display, 1, False, CurrentTime);
-        XFlush (display);
+        send (ButtonRelease, to, Button1Mask);
         ui.idleFor (200);
     }
 
     void click (Lv2UiHost& ui, juce::Point<int> at)
     {
-        moveTo (at);
-        ui.idleFor (100);
-        XTestFakeButtonEvent (display, 1, True, CurrentTime);
-        XTestFakeButtonEvent (display, 1, False, CurrentTime);
-        XFlush (display);
+        send (ButtonPress, at, 0);
+        ui.idleFor (50);
+        send (ButtonRelease, at, Button1Mask);
         ui.idleFor (200);
     }
 
 private:
-    void moveTo (juce::Point<int> point)
+    // The UI's own window, inside the host's.
+    ::Window uiWindowIn (unsigned long hostWindow) const
     {
-        int x = 0, y = 0;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree (display, hostWindow, &root, &parent, &children, &count);
+        const auto child = count > 0 ? children[0] : hostWindow;
+        XFree (children);
+        return child;
+    }
+
+    void send (int type, juce::Point<int> at, unsigned int state)
+    {
+        XEvent event {};
+        int rootX = 0, rootY = 0;
         ::Window child;
-        XTranslateCoordinates (display, window, DefaultRootWindow (display), point.x, point.y, &x, &y, &child);
-        XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+        XTranslateCoordinates (display, window, DefaultRootWindow (display), at.x, at.y, &rootX, &rootY, &child);
+
+        if (type == MotionNotify)
+            event.xmotion = { MotionNotify, 0, True, display, window, DefaultRootWindow (display), None, CurrentTime,
+                              at.x, at.y, rootX, rootY, state, NotifyNormal, True };
+        else
+            event.xbutton = { type, 0, True, display, window, DefaultRootWindow (display), None, CurrentTime,
+                              at.x, at.y, rootX, rootY, state, Button1, True };
+
+        const auto mask = type == ButtonPress ? ButtonPressMask : type == ButtonRelease ? ButtonReleaseMask : PointerMotionMask | Button1MotionMask;
+        XSendEvent (display, window, True, mask, &event);
         XFlush (display);
     }
 
     ::Display* display;
-    unsigned long window;
+    ::Window window;
 };
 } // namespace
 
@@ -280,7 +295,7 @@ TEST (Lv2UiTest, FollowsTheHostAndTheHostFollowsIt)
     plugin.run ({});
     Lv2UiHost ui (bundleFolder, stereoUri, stereoUri + "#ui", {});
     ASSERT_TRUE (ui.isValid());
-    ui.onWrite = [&plugin] (uint32_t port, float value) { plugin.instance.setControlAt (port, value); };
+    ui.onWrite = [&plugin] (uint32_t port, float value) { plugin.instance.setControl (port, value); };
     OffscreenWindowCapture capture (ui.window());
 
     // The host moves Level to +50 on the readout.
@@ -317,12 +332,7 @@ TEST (Lv2UiTest, FollowsTheHostAndTheHostFollowsIt)
 // its port and shows the badge.
 TEST (Lv2UiTest, WithoutAnInstanceAsksNothingAndShowsTheInstancesAnswer)
 {
-    LoopbackHttpServer server ([] (const std::string&)
-    {
-        LoopbackHttpServer::Response newerVersion;
-        newerVersion.status = 202;
-        return newerVersion;
-    });
+    LoopbackHttpServer server (LoopbackHttpServer::answering (202));
     const ScopedEnvironment endpoint ("OLVAR_UPDATE_ENDPOINT", server.urlFor ("/olvar_update.php"));
 
     Lv2UiHost ui (bundleFolder, stereoUri, stereoUri + "#ui", {});

@@ -151,6 +151,13 @@ bool LoopbackHttpServer::waitUntilClientsClosed (int timeoutMs) const
     return changed.wait_for (guard, std::chrono::milliseconds (timeoutMs), [&] { return openConnections == 0; });
 }
 
+LoopbackHttpServer::Handler LoopbackHttpServer::answering (int status)
+{
+    Response response;
+    response.status = status;
+    return [response] (const std::string&) { return response; };
+}
+
 std::string LoopbackHttpServer::reasonPhrase (int status)
 {
     switch (status)

@@ -42,6 +42,9 @@ public:
 
     static std::string reasonPhrase (int status);
 
+    // A handler that answers every request with the status and nothing more.
+    static Handler answering (int status);
+
 private:
     void acceptLoop();
     void serve (int connection);
