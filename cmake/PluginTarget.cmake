@@ -27,6 +27,14 @@ juce_add_plugin (Olvar
     NEEDS_CURL TRUE
     NEEDS_WEB_BROWSER FALSE)
 
+# JUCE's VST3 wrapper has a thread_local flag that the audio thread sets whenever it applies a
+# parameter change. In a module loaded with dlopen such storage is allocated by the C library on
+# each thread's first touch, inside process; with the initial-exec model it lives in the static
+# TLS block that glibc gives every thread, the existing ones included, when the module loads.
+if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    target_compile_options (Olvar_VST3 PRIVATE -ftls-model=initial-exec)
+endif()
+
 target_sources (Olvar PRIVATE
     source/PluginEditor.cpp
     source/PluginEditorPaint.cpp

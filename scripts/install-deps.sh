@@ -8,7 +8,8 @@ packages=(
     cmake g++ make pkg-config
     # dpkg-buildflags: the Release builds take Debian's flags (scripts/configure-release.sh).
     dpkg-dev
-    juce-modules-source
+    # JUCE, and patch to apply patches/juce/ to a copy of its modules.
+    juce-modules-source patch
     libasound2-dev libcurl4-openssl-dev libfreetype-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
