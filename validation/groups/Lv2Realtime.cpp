@@ -11,6 +11,7 @@
 #include "ProbeSelfTest.h"
 #include "Random.h"
 #include "RealtimeProbe.h"
+#include "RealtimeTally.h"
 #include "Runner.h"
 #include "Signals.h"
 
@@ -25,63 +26,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int runsPerCase = 400;
 constexpr int zeroLengthEvery = 16;
-
-struct Tally
-{
-    size_t runs = 0, frames = 0, allocations = 0, locks = 0;
-    std::array<size_t, numCountedSystemCalls> systemCalls {};
-
-    void add (const ScopedRealtimeProbe& probe)
-    {
-        allocations += probe.getAllocations();
-        locks += probe.getLocks();
-
-        for (size_t kind = 0; kind < numCountedSystemCalls; ++kind)
-            systemCalls[kind] += probe.getSystemCalls (kind);
-    }
-
-    Tally& operator+= (const Tally& other)
-    {
-        runs += other.runs;
-        frames += other.frames;
-        allocations += other.allocations;
-        locks += other.locks;
-
-        for (size_t kind = 0; kind < numCountedSystemCalls; ++kind)
-            systemCalls[kind] += other.systemCalls[kind];
-
-        return *this;
-    }
-
-    size_t totalSystemCalls() const
-    {
-        size_t total = 0;
-
-        for (const auto count : systemCalls)
-            total += count;
-
-        return total;
-    }
-
-    // "write 2, futex 1": the kinds seen, for a failure message.
-    std::string systemCallKinds() const
-    {
-        std::string kinds;
-
-        for (size_t kind = 0; kind < numCountedSystemCalls; ++kind)
-            if (systemCalls[kind] > 0)
-                kinds += describe (kinds.empty() ? "" : ", ", countedSystemCalls[kind], " ", systemCalls[kind]);
-
-        return kinds;
-    }
-
-    void check (Case& test, const std::string& where) const
-    {
-        test.check (allocations == 0, describe (allocations, " heap allocations in ", where));
-        test.check (locks == 0, describe (locks, " locks taken in ", where));
-        test.check (totalSystemCalls() == 0, describe (totalSystemCalls(), " system calls in ", where, " (", systemCallKinds(), ")"));
-    }
-};
 
 enum class Changes { everyRun, someRuns, bypassSwitched };
 
@@ -158,24 +102,19 @@ private:
     int dwell = 0;
 };
 
-void probeRun (Lv2Instance& instance, const float* const* in, float* const* out, int frames, Tally& tally)
+void probeRun (Lv2Instance& instance, const float* const* in, float* const* out, int frames, RealtimeTally& tally)
 {
-    {
-        const ScopedRealtimeProbe probe;
-        instance.run (in, out, (uint32_t) frames);
-        tally.add (probe);
-    }
-
-    ++tally.runs;
-    tally.frames += (size_t) frames;
+    const ScopedRealtimeProbe probe;
+    instance.run (in, out, (uint32_t) frames);
+    tally.add (probe, (size_t) frames);
 }
 
-Tally checkRuns (const Lv2World& world, int channels, int frames, bool inPlace, Changes changes)
+RealtimeTally checkRuns (const Lv2World& world, int channels, int frames, bool inPlace, Changes changes)
 {
     Case test (describe ("lilv-run/", channels == 1 ? "mono/" : "stereo/", frames, "-frames/",
                          inPlace ? "in-place/" : "separate-buffers/", changesName (changes)));
     Lv2Instance instance (world, world.plugin (lv2Uri (channels)), rate);
-    Tally tally;
+    RealtimeTally tally;
 
     if (! test.check (instance.isValid(), "the plug-in did not instantiate"))
         return tally;
@@ -210,7 +149,7 @@ Tally checkRuns (const Lv2World& world, int channels, int frames, bool inPlace, 
     }
 
     instance.deactivate();
-    tally.check (test, describe (tally.runs, " runs"));
+    tally.check (test, describe (tally.getCalls(), " runs"), true);
     return tally;
 }
 
@@ -230,7 +169,7 @@ void checkHostProcessBlock (int channels)
     const auto input = realtimeInput (256 * 200);
     juce::AudioBuffer<float> buffer (channels, 256);
     juce::MidiBuffer midi;
-    Tally tally;
+    RealtimeTally tally;
 
     for (int block = 0; block < 200; ++block)
     {
@@ -244,10 +183,10 @@ void checkHostProcessBlock (int channels)
 
         const ScopedRealtimeProbe probe;
         instance->processBlock (buffer, midi);
-        tally.add (probe);
+        tally.add (probe, 256);
     }
 
-    tally.check (test, "200 process calls");
+    tally.check (test, "200 process calls", true);
 }
 } // namespace
 
@@ -259,7 +198,7 @@ void groupLv2Realtime (const Options& options)
     checkProbeSeesWhatItCounts();
 
     const auto& world = lv2WorldOf (options.plugin);
-    Tally total;
+    RealtimeTally total;
     int cases = 0;
 
     for (int channels : { 2, 1 })
@@ -271,9 +210,7 @@ void groupLv2Realtime (const Options& options)
                     ++cases;
                 }
 
-    std::cout << "  through lilv: " << total.runs << " runs (" << total.frames << " frames) in " << cases << " cases: "
-              << total.allocations << " heap allocations, " << total.locks << " locks, " << total.totalSystemCalls()
-              << " system calls\n";
+    std::cout << "  through lilv, " << cases << " cases: " << total.summary() << "\n";
 
     for (int channels : { 2, 1 })
         checkHostProcessBlock (channels);

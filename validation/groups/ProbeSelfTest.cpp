@@ -5,6 +5,7 @@
 #include "Runner.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -185,14 +186,23 @@ void checkEachIsSeen (Case& test, const std::vector<DeliberateCall>& calls, cons
             continue;
 
         size_t count = 0;
+        ProbedCall first;
 
         {
             const ScopedRealtimeProbe probe;
             call.make();
             count = seen (probe, call.name);
+
+            if (probe.getNumRecordedCalls() > 0)
+                first = probe.getRecordedCall (0);
         }
 
         test.check (count > 0, describe ("the probe did not see the ", what, " ", call.name, " made inside it"));
+
+        // Made from this program's own code, so it must be put down to this program.
+        if (count > 0 && ScopedRealtimeProbe::canFindCallSites())
+            test.check (callerModule (first) == program_invocation_short_name,
+                        describe ("the probe put the ", what, " ", call.name, " made here down to ", describeProbedCall (first)));
     }
 }
 
