@@ -10,6 +10,7 @@
 #include "Lv2Hosting.h"
 #include "ProbeSelfTest.h"
 #include "Random.h"
+#include "RealtimeCases.h"
 #include "RealtimeProbe.h"
 #include "RealtimeTally.h"
 #include "Runner.h"
@@ -26,31 +27,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int runsPerCase = 400;
 constexpr int zeroLengthEvery = 16;
-
-enum class Changes { everyRun, someRuns, bypassSwitched };
-
-const char* changesName (Changes changes)
-{
-    switch (changes)
-    {
-        case Changes::everyRun: return "controls-every-run";
-        case Changes::someRuns: return "controls-some-runs";
-        case Changes::bypassSwitched: return "bypass-switched";
-    }
-
-    return "?";
-}
-
-// Music with bursts of NaN, infinities and subnormals in its first half, then digital silence.
-std::vector<std::vector<float>> realtimeInput (int length)
-{
-    auto input = makeSignal<float> (Signal::badNumbers, rate, length);
-
-    for (auto& channel : input)
-        std::fill (channel.begin() + length * 5 / 8, channel.begin() + length * 7 / 8, 0.0f);
-
-    return input;
-}
 
 // A new value for a control port within its range; a switch goes off one time in eight.
 float randomControlValue (const Lv2ControlPort& port)
@@ -77,7 +53,7 @@ public:
 
     void beforeRun (Lv2Instance& instance, int run)
     {
-        if (changes == Changes::everyRun)
+        if (changes == Changes::everyCall)
             for (const auto& port : parameters)
                 instance.setControl (port.index, randomControlValue (port));
         else if (run % 8 == 0)
@@ -119,7 +95,7 @@ RealtimeTally checkRuns (const Lv2World& world, int channels, int frames, bool i
     if (! test.check (instance.isValid(), "the plug-in did not instantiate"))
         return tally;
 
-    const auto input = realtimeInput (frames * runsPerCase);
+    const auto input = realtimeInput<float> (rate, frames * runsPerCase);
     std::vector<std::vector<float>> inputs ((size_t) channels, std::vector<float> ((size_t) frames));
     auto outputs = inputs;
     std::vector<const float*> in;
@@ -166,7 +142,7 @@ void checkHostProcessBlock (int channels)
     prepareToProcess (*instance, channels, juce::AudioProcessor::singlePrecision, rate, 256);
     const auto params = ownParameters (*instance);
     auto* bypass = instance->getBypassParameter();
-    const auto input = realtimeInput (256 * 200);
+    const auto input = realtimeInput<float> (rate, 256 * 200);
     juce::AudioBuffer<float> buffer (channels, 256);
     juce::MidiBuffer midi;
     RealtimeTally tally;
@@ -204,7 +180,7 @@ void groupLv2Realtime (const Options& options)
     for (int channels : { 2, 1 })
         for (int frames : { 32, 512 })
             for (const auto inPlace : { true, false })
-                for (const auto changes : { Changes::everyRun, Changes::someRuns, Changes::bypassSwitched })
+                for (const auto changes : { Changes::everyCall, Changes::someCalls, Changes::bypassSwitched })
                 {
                     total += checkRuns (world, channels, frames, inPlace, changes);
                     ++cases;

@@ -12,6 +12,7 @@
 #include "PluginProcessor.h"
 #include "ProbeSelfTest.h"
 #include "Random.h"
+#include "RealtimeCases.h"
 #include "RealtimeProbe.h"
 #include "RealtimeTally.h"
 #include "Runner.h"
@@ -93,20 +94,6 @@ void checkInProcess (int channels, bool doublePrecision, const std::string& suff
 constexpr double rate = 48000.0;
 constexpr int zeroLengthEvery = 16;
 
-enum class Changes { everyBlock, someBlocks, bypassSwitched };
-
-const char* changesName (Changes changes)
-{
-    switch (changes)
-    {
-        case Changes::everyBlock: return "every-block";
-        case Changes::someBlocks: return "some-blocks";
-        case Changes::bypassSwitched: return "bypass-switched";
-    }
-
-    return "?";
-}
-
 struct Variation
 {
     bool doublePrecision;
@@ -180,7 +167,7 @@ std::vector<BlockPlan> planBlocks (const PluginParameters& ids, Changes changes,
     {
         auto& next = plan[(size_t) block];
 
-        if (changes == Changes::everyBlock)
+        if (changes == Changes::everyCall)
         {
             // Level twice in the block: a queue of more than one point.
             next.changes = { randomChange (ids, ids.enable, frames), { ids.level, randomParameterValue(), 0 },
@@ -207,18 +194,6 @@ std::vector<BlockPlan> planBlocks (const PluginParameters& ids, Changes changes,
     }
 
     return plan;
-}
-
-// Music with bursts of NaN, infinities and subnormals in its first half, then digital silence.
-template <typename Sample>
-std::vector<std::vector<Sample>> realtimeInput (int length)
-{
-    auto input = makeSignal<Sample> (Signal::badNumbers, rate, length);
-
-    for (auto& channel : input)
-        std::fill (channel.begin() + length * 5 / 8, channel.begin() + length * 7 / 8, Sample());
-
-    return input;
 }
 
 // How the audio thread plays a plan: once, or round and round until `stop` is set; as fast as
@@ -324,7 +299,7 @@ template <typename Sample>
 AudioThreadResult playOnAudioThread (Vst3Instance& instance, const std::vector<BlockPlan>& plan, const Playback& playback,
                                      Vst3EditorWindow* editor)
 {
-    const auto input = realtimeInput<Sample> (playback.frames * (int) plan.size());
+    const auto input = realtimeInput<Sample> (rate, playback.frames * (int) plan.size());
     AudioThreadResult result;
     std::atomic<bool> done { false };
 
@@ -431,8 +406,8 @@ void checkEditorChurn (const Vst3Module& module, int rounds)
         return;
 
     const PluginParameters parameters (*instance);
-    const auto plan = planBlocks (parameters, Changes::everyBlock, frames, 512, false);
-    const auto input = realtimeInput<float> (frames * (int) plan.size());
+    const auto plan = planBlocks (parameters, Changes::everyCall, frames, 512, false);
+    const auto input = realtimeInput<float> (rate, frames * (int) plan.size());
     std::atomic<bool> stop { false };
     std::atomic<size_t> blocksDone { 0 };
     const Playback playback { frames, 2, true, &stop, &blocksDone };
@@ -502,12 +477,12 @@ void checkThroughSdkHost (const Options& options)
 
     for (const auto doublePrecision : { false, true })
         for (const auto frames : { 32, 512 })
-            for (const auto changes : { Changes::everyBlock, Changes::someBlocks, Changes::bypassSwitched })
+            for (const auto changes : { Changes::everyCall, Changes::someCalls, Changes::bypassSwitched })
                 variations.push_back ({ doublePrecision, frames, changes, 2, false });
 
-    variations.push_back ({ false, 32, Changes::everyBlock, 1, false });
+    variations.push_back ({ false, 32, Changes::everyCall, 1, false });
     variations.push_back ({ true, 512, Changes::bypassSwitched, 1, false });
-    variations.push_back ({ false, 32, Changes::everyBlock, 2, true });
+    variations.push_back ({ false, 32, Changes::everyCall, 2, true });
 
     for (const auto& variation : variations)
         checkVariation (*module, variation, blocks);
