@@ -18,8 +18,9 @@ if (NOT olvarJuceConfig MATCHES "set\\(JUCE_MODULES_DIR \"([^\"]+)\"")
 endif()
 set (olvarDebianJuceModules "${CMAKE_MATCH_1}")
 
+set (OLVAR_JUCE_PATCH_DIR "${PROJECT_SOURCE_DIR}/patches/juce" CACHE PATH "The patches applied to JUCE's modules")
 find_program (OLVAR_PATCH patch REQUIRED)
-file (GLOB olvarJucePatches CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/patches/juce/*.patch")
+file (GLOB olvarJucePatches CONFIGURE_DEPENDS "${OLVAR_JUCE_PATCH_DIR}/*.patch")
 list (SORT olvarJucePatches)
 
 set (olvarJuceCopy "${CMAKE_BINARY_DIR}/juce")
@@ -48,12 +49,12 @@ if (NOT olvarMadeStamp STREQUAL olvarJuceCopyStamp)
             ERROR_VARIABLE patchOutput)
         if (NOT patchResult EQUAL 0)
             file (REMOVE_RECURSE "${olvarJuceCopy}")
-            message (FATAL_ERROR "patches/juce/${patchName} does not apply to the JUCE modules in "
+            message (FATAL_ERROR "${patchFile} does not apply to the JUCE modules in "
                 "${olvarDebianJuceModules}:\n${patchOutput}\n"
                 "It was written for Debian's JUCE 7.0.5: bring the patch up to date with this JUCE, "
                 "or drop it if this JUCE has the fix.")
         endif()
-        message (STATUS "JUCE: applied patches/juce/${patchName}")
+        message (STATUS "JUCE: applied ${patchName}")
     endforeach()
 
     file (WRITE "${olvarJuceCopy}/stamp" "${olvarJuceCopyStamp}")
