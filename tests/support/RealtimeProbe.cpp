@@ -22,6 +22,14 @@
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
  #define OLVAR_PROBE_SANITIZED 1
 #endif
+#if defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
+  #define OLVAR_PROBE_THREAD_SANITIZED 1
+ #endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+ #define OLVAR_PROBE_THREAD_SANITIZED 1
+#endif
 
 #if defined (_WIN32)
  #include <malloc.h>
@@ -242,6 +250,12 @@ bool ScopedRealtimeProbe::canCountLocks() { return false; }
 bool ScopedRealtimeProbe::canCountSystemCalls() { return false; }
 bool ScopedRealtimeProbe::canFindCallSites() { return false; }
 bool allocationHooksInstalled() { return hooksInstalled != 0; }
+
+#if OLVAR_PROBE_THREAD_SANITIZED
+bool ScopedRealtimeProbe::canCountAlignedAllocations() { return false; }
+#else
+bool ScopedRealtimeProbe::canCountAlignedAllocations() { return true; }
+#endif
 size_t currentHeapBytes() { return __sanitizer_get_current_allocated_bytes(); }
 
 #elif defined (_WIN32)
@@ -253,6 +267,7 @@ size_t currentHeapBytes() { return __sanitizer_get_current_allocated_bytes(); }
 bool ScopedRealtimeProbe::canCountLocks() { return false; }
 bool ScopedRealtimeProbe::canCountSystemCalls() { return false; }
 bool ScopedRealtimeProbe::canFindCallSites() { return false; }
+bool ScopedRealtimeProbe::canCountAlignedAllocations() { return false; }
 bool allocationHooksInstalled() { return true; }
 
 size_t currentHeapBytes()
@@ -297,6 +312,7 @@ void operator delete[] (void* pointer, size_t) noexcept { std::free (pointer); }
 bool ScopedRealtimeProbe::canCountLocks() { return true; }
 bool ScopedRealtimeProbe::canCountSystemCalls() { return true; }
 bool ScopedRealtimeProbe::canFindCallSites() { return true; }
+bool ScopedRealtimeProbe::canCountAlignedAllocations() { return true; }
 bool allocationHooksInstalled() { return true; }
 size_t currentHeapBytes() { return mallinfo2().uordblks; }
 

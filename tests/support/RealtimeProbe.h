@@ -72,6 +72,9 @@ public:
     static bool canCountSystemCalls();
     // Whether recorded calls carry the stack that made them.
     static bool canFindCallSites();
+    // Whether aligned_alloc, memalign and posix_memalign are seen (ThreadSanitizer's allocation
+    // hooks miss them).
+    static bool canCountAlignedAllocations();
 
     ScopedRealtimeProbe (const ScopedRealtimeProbe&) = delete;
     ScopedRealtimeProbe& operator= (const ScopedRealtimeProbe&) = delete;

@@ -84,17 +84,25 @@ std::vector<DeliberateCall> allocations()
 {
     const auto freeIt = [] (void* pointer) { std::free (pointer); };
 
-    return {
+    std::vector<DeliberateCall> calls {
         deliberate<decltype (std::malloc)> ("malloc", freeIt, size),
         deliberate<decltype (std::calloc)> ("calloc", freeIt, std::size_t { 1 }, size),
         deliberate<decltype (std::realloc)> ("realloc", freeIt, static_cast<void*> (nullptr), size),
-        deliberate<decltype (::aligned_alloc)> ("aligned_alloc", freeIt, size, size),
-        deliberate<decltype (::memalign)> ("memalign", freeIt, size, size),
-        deliberate<decltype (::posix_memalign)> ("posix_memalign", [] (int) { std::free (allocated); }, &allocated, size, size),
         // operator new and new[] (size_t), by their names in the 64-bit Itanium C++ ABI.
         deliberate<void* (std::size_t)> ("_Znwm", [] (void* pointer) { ::operator delete (pointer); }, size),
         deliberate<void* (std::size_t)> ("_Znam", [] (void* pointer) { ::operator delete[] (pointer); }, size),
     };
+
+    if (! ScopedRealtimeProbe::canCountAlignedAllocations())
+    {
+        std::cout << "  (this build does not count aligned allocations)\n";
+        return calls;
+    }
+
+    calls.push_back (deliberate<decltype (::aligned_alloc)> ("aligned_alloc", freeIt, size, size));
+    calls.push_back (deliberate<decltype (::memalign)> ("memalign", freeIt, size, size));
+    calls.push_back (deliberate<decltype (::posix_memalign)> ("posix_memalign", [] (int) { std::free (allocated); }, &allocated, size, size));
+    return calls;
 }
 
 // Each takes a lock that is free and gives it back.
