@@ -3,6 +3,7 @@
 #if defined (_WIN32)
 
 CallSite findCallSite (const void*) { return { "?", "?" }; }
+std::string programModuleName() { return "?"; }
 
 #else
 
@@ -147,7 +148,9 @@ CallSite findCallSite (const void* returnAddress)
     if (function.empty())
         function = info.dli_sname != nullptr ? demangle (info.dli_sname) : "?";
 
-    return { path == "/proc/self/exe" ? program_invocation_short_name : path.substr (path.find_last_of ('/') + 1), function };
+    return { path == "/proc/self/exe" ? programModuleName() : path.substr (path.find_last_of ('/') + 1), function };
 }
+
+std::string programModuleName() { return program_invocation_short_name; }
 
 #endif

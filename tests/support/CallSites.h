@@ -14,3 +14,6 @@ struct CallSite
 
 // A return address names the instruction after the call, so the call's site is the byte before.
 CallSite findCallSite (const void* returnAddress);
+
+// The module name findCallSite gives for the running program's own code.
+std::string programModuleName();

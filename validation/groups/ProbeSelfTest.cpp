@@ -1,11 +1,11 @@
 // olvar-validate's check of the realtime probe itself.
 #include "ProbeSelfTest.h"
 
+#include "CallSites.h"
 #include "RealtimeProbe.h"
 #include "Runner.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -209,7 +209,7 @@ void checkEachIsSeen (Case& test, const std::vector<DeliberateCall>& calls, cons
 
         // Made from this program's own code, so it must be put down to this program.
         if (count > 0 && ScopedRealtimeProbe::canFindCallSites())
-            test.check (callerModule (first) == program_invocation_short_name,
+            test.check (callerModule (first) == programModuleName(),
                         describe ("the probe put the ", what, " ", call.name, " made here down to ", describeProbedCall (first)));
     }
 }
