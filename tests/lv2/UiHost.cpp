@@ -124,6 +124,14 @@ void Lv2UiHost::idle()
         idleInterface->idle (suil_instance_get_handle (instance));
 }
 
+void Lv2UiHost::idleUntil (const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+
+    while (! done() && std::chrono::steady_clock::now() < end)
+        idleFor (10);
+}
+
 void Lv2UiHost::idleFor (int milliseconds)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);

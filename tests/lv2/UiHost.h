@@ -54,6 +54,8 @@ public:
 
     // Idles for a while (as a host's timer does), about every 10 ms.
     void idleFor (int milliseconds);
+    // Idles until `done` holds, for 5 s at most (slow builds take their time over events).
+    void idleUntil (const std::function<bool()>& done);
 
     // What the UI wrote to the host's ports and the gestures it reported, in order.
     std::vector<Write> writes;

@@ -309,6 +309,7 @@ TEST (Lv2UiTest, FollowsTheHostAndTheHostFollowsIt)
     // The user drags the Level cap all the way down: writes fall to 0, in one gesture.
     Mouse mouse (ui.window());
     mouse.drag (ui, { 174, 162 }, { 174, 950 });
+    ui.idleUntil ([&ui] { return ui.touches.size() >= 2; });
     ASSERT_FALSE (ui.writes.empty());
     for (const auto& write : ui.writes)
         EXPECT_EQ (write.port, 1u);
@@ -321,6 +322,7 @@ TEST (Lv2UiTest, FollowsTheHostAndTheHostFollowsIt)
     // The power key switches the effect off.
     ui.writes.clear();
     mouse.click (ui, { 30, 24 });
+    ui.idleUntil ([&ui] { return ! ui.writes.empty(); });
     ASSERT_EQ (ui.writes.size(), 1u);
     EXPECT_EQ (ui.writes[0].port, 0u);
     EXPECT_EQ (ui.writes[0].value, 0.0f);
