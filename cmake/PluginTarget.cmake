@@ -97,10 +97,14 @@ endif()
 
 olvar_enable_warnings (Olvar)
 olvar_embed_editor_images (Olvar)
+olvar_precompile_juce_headers (Olvar)
+# JUCE's own module files set their options before including the headers.
+get_target_property (olvarJuceModulesPath juce::juce_core INTERFACE_JUCE_MODULE_PATH)
+file (GLOB olvarJuceModuleSources "${olvarJuceModulesPath}/*/*.cpp")
+olvar_skip_precompiled_headers (${olvarJuceModuleSources})
 
 if (MINGW)
-    get_target_property (olvarJuceGraphicsPath juce::juce_graphics INTERFACE_JUCE_MODULE_PATH)
-    set_source_files_properties ("${olvarJuceGraphicsPath}/juce_graphics/juce_graphics.cpp" PROPERTIES
+    set_source_files_properties ("${olvarJuceModulesPath}/juce_graphics/juce_graphics.cpp" PROPERTIES
         COMPILE_OPTIONS "-include;${CMAKE_CURRENT_SOURCE_DIR}/compat/mingw/JpegBoolean.h")
 endif()
 

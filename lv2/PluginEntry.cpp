@@ -46,7 +46,7 @@ constexpr LV2_Descriptor mono = makeDescriptor<1> (OLVAR_LV2_URI "#mono");
 } // namespace
 } // namespace olvar::lv2
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
 {
     switch (index)
     {

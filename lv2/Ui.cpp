@@ -13,8 +13,8 @@ namespace olvar::lv2
 class UiInstance::Window : public juce::Component
 {
 public:
-    Window (OlvarAudioProcessor& mirror, float scale, void* parent)
-        : editor (mirror.createEditor())
+    Window (OlvarAudioProcessor& processor, float scale, void* parent)
+        : editor (processor.createEditor())
     {
         setName ("Olvar");
         setOpaque (true);

@@ -102,7 +102,7 @@ const LV2UI_Descriptor mono = makeDescriptor (OLVAR_LV2_URI "#mono-ui");
 } // namespace
 } // namespace olvar::lv2
 
-extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
+LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
 {
     switch (index)
     {

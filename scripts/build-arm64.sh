@@ -21,6 +21,7 @@ scripts/configure-release.sh arm64 "$build_dir" \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake \
     -DJUCE_DIR="$juce_dir" \
     -DOLVAR_LINUX_BUILD_DIR="$PWD/${OLVAR_BUILD_DIR:-build}" \
-    -DOLVAR_BUILD_BENCHMARKS=OFF > /dev/null
+    -DOLVAR_BUILD_BENCHMARKS=OFF \
+    -DOLVAR_VALIDATE_QUICK=ON > /dev/null
 
 cmake --build "$build_dir" -j2 "$@"

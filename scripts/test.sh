@@ -51,16 +51,33 @@ if [ "${OLVAR_RELEASE_ONLY:-0}" != 1 ]; then
     scripts/install-deps.sh lintian debootstrap unzip
     dist=${OLVAR_DIST_DIR:-dist}
     version=$(scripts/version.sh)
-    package_tests_start=$SECONDS
-    tests/release/check-debian-package.sh "$dist/olvar_${version}-1_$(dpkg --print-architecture).deb" "$build_dir"
-    tests/release/check-debian-package.sh "$dist/olvar_${version}-1_arm64.deb" "${OLVAR_ARM64_BUILD_DIR:-build-arm64}"
-    tests/release/check-windows-installer.sh "$dist/Olvar-$version-windows-x64-setup.exe" \
+    # The four checks are independent and mostly single-threaded (lintian, qemu, Wine,
+    # debootstrap): they run side by side, each into a log of its own, shown in turn at the end.
+    checks_start=$SECONDS
+    checks=$(mktemp -d "${TMPDIR:-/tmp}/olvar-release-checks.XXXXXX")
+    check_pids=()
+    start_check() {
+        local log=$checks/$1.log
+        shift
+        "$@" > "$log" 2>&1 &
+        check_pids+=($!)
+    }
+    start_check 1-deb-native tests/release/check-debian-package.sh \
+        "$dist/olvar_${version}-1_$(dpkg --print-architecture).deb" "$build_dir"
+    start_check 2-deb-arm64 tests/release/check-debian-package.sh \
+        "$dist/olvar_${version}-1_arm64.deb" "${OLVAR_ARM64_BUILD_DIR:-build-arm64}"
+    start_check 3-windows tests/release/check-windows-installer.sh "$dist/Olvar-$version-windows-x64-setup.exe" \
         "$dist/Olvar-$version-windows-x64.zip" "${OLVAR_WINDOWS_BUILD_DIR:-build-windows}" "$build_dir"
-    echo "== package tests: $((SECONDS - package_tests_start)) s"
-
-    clean_install_start=$SECONDS
-    tests/release/check-clean-install.sh "$dist/olvar_${version}-1_$(dpkg --print-architecture).deb"
-    echo "== clean install: $((SECONDS - clean_install_start)) s"
+    start_check 4-clean-root tests/release/check-clean-install.sh \
+        "$dist/olvar_${version}-1_$(dpkg --print-architecture).deb"
+    checks_failed=0
+    for pid in "${check_pids[@]}"; do
+        wait "$pid" || checks_failed=1
+    done
+    cat "$checks"/*.log
+    rm -rf "$checks"
+    echo "== release file checks: $((SECONDS - checks_start)) s"
+    [ "$checks_failed" = 0 ] || exit 1
 
     scripts/validate.sh
 fi
