@@ -23,22 +23,26 @@ juce::String usageText()
 {
     return "usage: olvar-benchmark [options]\n"
            "\n"
-           "Measures the cost per stereo frame of Olvar's processBlock (in process and through the\n"
-           "VST3) next to a hand-written floor, JUCE's IIR cascade and peer equalisers, and prints a\n"
-           "table that is also written as CSV; with --memory, resident memory per instance instead.\n"
+           "Measures the cost per stereo frame of Olvar's processBlock (in process and\n"
+           "through the VST3) next to a hand-written floor, JUCE's IIR cascade and peer\n"
+           "equalisers, and prints a table that is also written as CSV; with --memory,\n"
+           "resident memory per instance instead.\n"
            "\n"
            "Options:\n"
            "  --csv PATH        where the table goes as CSV (default olvar-benchmark.csv)\n"
-           "  --rounds N        timed rounds; each round runs every entry once, in a shuffled order (default 301)\n"
+           "  --rounds N        timed rounds; each round runs every entry once, in a\n"
+           "                    shuffled order (default 301)\n"
            "  --warm-up N       untimed rounds first (default 20)\n"
            "  --seed N          seed of the rounds' shuffled orders (default 1)\n"
            "  --frames N        frames per run (default 12288)\n"
-           "  --plugin PATH     the Olvar VST3 bundle (default: the one built with this program)\n"
+           "  --plugin PATH     the Olvar VST3 bundle (default: the one built with this\n"
+           "                    program)\n"
            "  --memory          measure resident memory per instance instead\n"
            "  --instances N     instances for --memory (default 100)\n"
            "  -h, --help        show this text\n"
            "  --version         show the version\n"
-           "Exit status: 0 when done, 1 when the CSV file cannot be written, 2 for a usage error.\n";
+           "Exit status: 0 when done, 1 when the CSV file cannot be written, 2 for a usage\n"
+           "error.\n";
 }
 
 // Why the CSV cannot be written there, or nothing; checked before the run, so a long run does

@@ -23,6 +23,8 @@ if (TARGET olvar-render)
     install (TARGETS olvar-render RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 endif()
 
+install (FILES "${OLVAR_MANUAL}" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/olvar")
+
 install (FILES packaging/linux/olvar.desktop DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install (FILES resources/icons/olvar-256.png DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps"
          RENAME olvar.png)

@@ -53,7 +53,7 @@ target_sources (Olvar PRIVATE
 # The Standalone app answers --help and --version (StandaloneEntry.cpp says why not on Windows).
 if (NOT WIN32)
     target_sources (Olvar_Standalone PRIVATE source/StandaloneEntry.cpp)
-    target_link_libraries (Olvar_Standalone PRIVATE olvar_host_support)
+    target_link_libraries (Olvar_Standalone PRIVATE olvar_command_line)
     target_compile_definitions (Olvar_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
 endif()
 

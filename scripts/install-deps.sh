@@ -24,6 +24,9 @@ packages=(
     lv2-dev liblilv-dev libsuil-dev lilv-utils sordi
     ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
     clang-14 libclang-rt-14-dev
+    # The user's manual, Markdown to one HTML page; the help texts' manual pages, as the
+    # Debian package makes them (help2man, rendered by groff).
+    pandoc help2man groff-base
     "$@"
 )
 

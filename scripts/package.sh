@@ -133,7 +133,7 @@ stage_windows_files() {
     rm -rf "$work/windows"
     mkdir -p "$stage/VST3" "$stage/licenses"
     cp -r "$artefacts/VST3/Olvar.vst3" "$stage/VST3/"
-    cp "$artefacts/Standalone/Olvar.exe" "$windows_build/tools/olvar-render.exe" "$stage/"
+    cp "$artefacts/Standalone/Olvar.exe" "$windows_build/tools/olvar-render.exe" "$windows_build/docs/olvar-manual.html" "$stage/"
     sed "s/@VERSION@/$version/g" packaging/windows/README.txt | windows_text > "$stage/README.txt"
     # The licence page shows this file: which version applies first, then the licence itself.
     {

@@ -47,6 +47,7 @@ holdsExactlyTheExpectedFiles() {
         ./usr/share/applications/olvar.desktop
         ./usr/share/doc/olvar/changelog.Debian.gz
         ./usr/share/doc/olvar/copyright
+        ./usr/share/doc/olvar/olvar-manual.html
         ./usr/share/icons/hicolor/256x256/apps/olvar.png
         ./usr/share/lintian/overrides/olvar
         ./usr/share/man/man1/olvar-render.1.gz

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The Windows installer and zip under Wine, in a Wine prefix of their own, as a studio that
 # deploys with scripts uses them: an older version is installed silently (/S), then this one over
-# it, then this one again over itself. Each time the files, the Start-menu entry and the
-# uninstall key are where they belong (wine reg query), the installed files are the zip's bytes,
-# olvar-info.exe reads the installed bundle in Common Files with the Linux edition's identity, and
-# the installed olvar-render.exe finds it there without being told and renders through it. Last the registered quiet uninstall string
-# removes every file, folder and key the installers made.
+# it, then this one again over itself. Each time the files, the Start-menu entries (the app and
+# the manual) and the uninstall key are where they belong (wine reg query), the installed files
+# are the zip's bytes, olvar-info.exe reads the installed bundle in Common Files with the Linux
+# edition's identity, and the installed olvar-render.exe finds it there without being told and
+# renders through it. Last the registered quiet uninstall string removes every file, folder and
+# key the installers made.
 # Usage: check-windows-installer.sh SETUP.exe WINDOWS.zip WINDOWS_BUILD_DIR LINUX_BUILD_DIR
 set -euo pipefail
 source "$(dirname "$0")/checks.sh"
@@ -74,7 +75,7 @@ filesAndStartMenuEntryAreInPlace() {
     local status=0 file
     for file in "$vst3_dir/Olvar.vst3/Contents/x86_64-win/Olvar.vst3" "$install_dir/Olvar.exe" \
                 "$install_dir/olvar-render.exe" "$install_dir/LICENSE.txt" "$install_dir/uninstall.exe" \
-                "$start_menu/Olvar.lnk"; do
+                "$install_dir/olvar-manual.html" "$start_menu/Olvar.lnk" "$start_menu/Olvar manual.lnk"; do
         [ -f "$file" ] || { echo "missing: ${file#"$drive/"}"; status=1; }
     done
     return $status

@@ -30,6 +30,7 @@ const Tool tools[] {
     { "olvar-screenshot", OLVAR_SCREENSHOT_TOOL, { "--scale", "9", "shots" }, "--scale must be a number from 0.5 to 4, not '9'" },
     { "olvar-gain-errors", OLVAR_GAIN_ERRORS_TOOL, { "extra" }, "takes no arguments, not 'extra'" },
     { "olvar-artwork", OLVAR_ARTWORK_TOOL, { "--preview" }, "--preview needs a value" },
+    { "olvar-curves", OLVAR_CURVES_TOOL, { "one", "two" }, "give one output folder, not two" },
    #ifdef OLVAR_BENCHMARK_TOOL
     { "olvar-benchmark", OLVAR_BENCHMARK_TOOL, { "--rounds", "0" }, "--rounds must be a whole number from 1 to 2147483647, not '0'" },
    #endif
@@ -166,6 +167,9 @@ const FailureCase failureCases[] {
       "WORK/junk.vst3 is not a loadable VST3 plug-in" },
     { "InfoJunkPlugIn", OLVAR_INFO_TOOL, { "--plugin", "junk.vst3" }, "WORK/junk.vst3 is not a loadable VST3 plug-in" },
     { "ScreenshotFolderUnderAFile", OLVAR_SCREENSHOT_TOOL, { "file.txt/shots" }, "cannot create WORK/file.txt/shots" },
+    { "CurvesJunkPlugIn", OLVAR_CURVES_TOOL, { "--plugin", "junk.vst3", "curves" }, "WORK/junk.vst3 is not a loadable VST3 plug-in" },
+    { "CurvesFolderUnderAFile", OLVAR_CURVES_TOOL, { "--plugin", OLVAR_VST3_BUNDLE, "file.txt/curves" },
+      "cannot create WORK/file.txt/curves" },
    #ifdef OLVAR_BENCHMARK_TOOL
     { "BenchmarkCsvFolderMissing", OLVAR_BENCHMARK_TOOL, { "--csv", "/nonexistent/x.csv", "--rounds", "1" },
       "cannot write /nonexistent/x.csv: the folder /nonexistent does not exist" },

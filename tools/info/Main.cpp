@@ -16,15 +16,17 @@ juce::String usageText()
 {
     return "usage: olvar-info [--plugin PATH | PATH]\n"
            "\n"
-           "Loads the Olvar VST3 bundle as a VST3 host does and prints its identity, buses and\n"
-           "parameters. Without a path it loads Olvar.vst3 from the first of\n"
-           + describeFolders (defaultPluginFolders()) + " that holds one.\n"
+           "Loads the Olvar VST3 bundle as a VST3 host does and prints its identity, buses\n"
+           "and parameters. Without a path it loads Olvar.vst3 from the first of these\n"
+           "folders that holds one:\n"
+           + describeFolders (defaultPluginFolders()) + "\n"
            "\n"
            "Options:\n"
            "  --plugin PATH   the VST3 bundle to load (the path may also be given alone)\n"
            "  -h, --help      show this text\n"
            "  --version       show the version\n"
-           "Exit status: 0 when done, 1 when the plug-in cannot be found or loaded, 2 for a usage error.\n";
+           "Exit status: 0 when done, 1 when the plug-in cannot be found or loaded, 2 for a\n"
+           "usage error.\n";
 }
 
 std::optional<juce::File> readPluginArgument (const juce::StringArray& args)

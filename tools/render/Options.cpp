@@ -181,49 +181,61 @@ juce::String usageText (const juce::String& pluginFolders)
 {
     return juce::String (R"(usage: olvar-render [options] [input-file ...]
 
-Renders audio through the Olvar VST3 plug-in, loaded as a host loads it, and measures the
-plug-in's magnitude response at the same settings, and the loudness of the audio before and
-after (EBU R128: integrated loudness, loudness range, sample peak and true peak).
+Renders audio through the Olvar VST3 plug-in, loaded as a host loads it, and
+measures the plug-in's magnitude response at the same settings, and the loudness
+of the audio before and after (EBU R128: integrated loudness, loudness range,
+sample peak and true peak).
 
-With input files (WAV, AIFF or FLAC; mono or stereo) each result has its input's format,
-bit depth, channels, sample rate and length (32-bit integer WAV is written as 32-bit float
-and 32-bit AIFF at 24 bits, the deepest that can be written, with a note). A WAV or AIFF file
-cut short, holding less audio than its header promises, is rendered as far as it goes, with
-a warning. Without an input, a built-in demo (pink noise, a kick drum and a 20 Hz to 20 kHz
-sweep, peaking below -6 dBFS) is rendered to a 24-bit stereo WAV.
+With input files (WAV, AIFF or FLAC; mono or stereo) each result has its input's
+format, bit depth, channels, sample rate and length (32-bit integer WAV is
+written as 32-bit float and 32-bit AIFF at 24 bits, the deepest that can be
+written, with a note). A WAV or AIFF file cut short, holding less audio than its
+header promises, is rendered as far as it goes, with a warning. Without an
+input, a built-in demo (pink noise, a kick drum and a 20 Hz to 20 kHz sweep,
+peaking below -6 dBFS) is rendered to a 24-bit stereo WAV.
 
 Options:
-  --plugin PATH          the VST3 bundle to load (default: Olvar.vst3 from the first of
-                         )") + pluginFolders + R"( that holds one)
-  -o, --output PATH      where the audio goes, with one input only (default: NAME-olvar.EXT
-                         next to each input; olvar-demo.wav in the current folder for the demo)
-  --plot PATH            where the response plot goes, a PNG, with one input only (default:
-                         the output path with -response.png in place of its extension; for
-                         inputs of one name and different formats, after it: NAME-olvar-flac-
-                         response.png)
-  --match-loudness       scale the output by one gain so that its integrated loudness equals
-                         the input's, for comparing at equal loudness
+  --plugin PATH          the VST3 bundle to load (default: Olvar.vst3 from the
+                         first of these folders that holds one:
+                         )") + pluginFolders + R"()
+  -o, --output PATH      where the audio goes, with one input only (default:
+                         NAME-olvar.EXT next to each input; olvar-demo.wav in
+                         the current folder for the demo)
+  --plot PATH            where the response plot goes, a PNG, with one input
+                         only (default: the output path with -response.png in
+                         place of its extension; for inputs of one name and
+                         different formats, the input's format after the
+                         name: NAME-olvar-flac-response.png)
+  --match-loudness       scale the output by one gain so that its integrated
+                         loudness equals the input's, for comparing at equal
+                         loudness
   --enable on|off        the Enable switch (default: on)
-  --level X              the main amount (the Level parameter), 0 to 1 (default: 0.5, flat)
-  --readout N            the main amount as the editor's readout shows it, -100 to +100
-                         (readout = 200 x level - 100); instead of --level
-  --pitch X              the balance (the Pitch parameter), 0 to 1 (default: 0.5)
+  --level X              the main amount (the Level parameter), 0 to 1
+                         (default: 0.5, flat)
+  --readout N            the main amount as the editor's readout shows it,
+                         -100 to +100 (readout = 200 x level - 100); instead of
+                         --level
+  --pitch X              the balance (the Pitch parameter), 0 to 1
+                         (default: 0.5)
   --precision single|double
                          the processing precision (default: single)
-  --block-size N         samples per processing block, 1 to 65536 (default: 512)
-  --rate HZ              the demo's sample rate, 8000 to 384000 (default: 48000)
+  --block-size N         samples per processing block, 1 to 65536
+                         (default: 512)
+  --rate HZ              the demo's sample rate, 8000 to 384000
+                         (default: 48000)
   --length SECONDS       the demo's length, 0.1 to 600 (default: 6)
   -h, --help             show this text
   --version              show the version
 
-For each render it prints the gain at 20, 68, 128, 6000 and 8000 Hz, a loudness table of
-input against output, and where the audio and the plot were written; after several inputs,
-a summary table. With --match-loudness an integer file whose sample peak the gain would
-take over full scale is refused, as is audio too quiet or too short (under 0.4 s) for an
-integrated reading. The output never replaces an input, but replaces any other file of its
-name, and appears under its name only once it is complete. A file that fails does not stop
-the others. A progress bar is shown on a terminal when the audio is longer than 10 seconds
-in all.
+For each render it prints the gain at 20, 68, 128, 6000 and 8000 Hz, a loudness
+table of input against output, and where the audio and the plot were written;
+after several inputs, a summary table. With --match-loudness an integer file
+whose sample peak the gain would take over full scale is refused, as is audio
+too quiet or too short (under 0.4 s) for an integrated reading. The output
+never replaces an input, but replaces any other file of its name, and appears
+under its name only once it is complete. A file that fails does not stop the
+others. A progress bar is shown on a terminal when the audio is longer than 10
+seconds in all.
 Exit status: 0 when done, 1 when a render failed, 2 for a usage error.
 
 Examples:

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
 
 namespace olvar::render
 {
@@ -103,14 +104,15 @@ struct Axes
 const float dashes[] { 8.0f, 5.0f };
 
 // ±15 dB shows the bands' range; a response beyond it widens the axis rather than leave the plot.
-Axes axesFor (const MagnitudeResponse& response)
+Axes axesFor (const std::vector<PlotCurve>& curves)
 {
     const auto area = juce::Rectangle<float> (80.0f, 76.0f, (float) plotWidth - 110.0f, (float) plotHeight - 136.0f);
-    const auto lowHz = 20.0, highHz = response.getNyquist();
+    const auto lowHz = 20.0, highHz = curves.front().response.getNyquist();
 
     double extreme = 0.0;
-    for (auto x = area.getX(); x <= area.getRight(); x += 1.0f)
-        extreme = std::max (extreme, std::abs (response.gainDbAt (Axes { area, lowHz, highHz, 0, 1 }.frequencyAt (x))));
+    for (const auto& curve : curves)
+        for (auto x = area.getX(); x <= area.getRight(); x += 1.0f)
+            extreme = std::max (extreme, std::abs (curve.response.gainDbAt (Axes { area, lowHz, highHz, 0, 1 }.frequencyAt (x))));
 
     const auto range = std::max (15, 5 * (int) std::ceil (std::min (extreme, 120.0) / 5.0));
     return { area, lowHz, highHz, -(double) range, (double) range };
@@ -189,61 +191,105 @@ void drawBands (juce::Graphics& g, const Axes& axes)
     }
 }
 
-// The flat line and the response, clipped to the plot's area.
-void drawCurve (juce::Graphics& g, const Axes& axes, const MagnitudeResponse& response)
+void drawFlatLine (juce::Graphics& g, const Axes& axes)
+{
+    const auto& area = axes.area;
+    g.setColour (flatColour);
+    g.drawDashedLine ({ area.getX(), axes.y (0.0), area.getRight(), axes.y (0.0) }, dashes, 2, 1.5f);
+}
+
+// A response, clipped to the plot's area.
+void drawCurve (juce::Graphics& g, const Axes& axes, const PlotCurve& curve)
 {
     const auto& area = axes.area;
     juce::Graphics::ScopedSaveState clip (g);
     g.reduceClipRegion (area.toNearestInt());
 
-    g.setColour (flatColour);
-    g.drawDashedLine ({ area.getX(), axes.y (0.0), area.getRight(), axes.y (0.0) }, dashes, 2, 1.5f);
-
-    juce::Path curve;
+    juce::Path path;
     for (auto x = area.getX(); x <= area.getRight(); x += 1.0f)
     {
-        const auto y = axes.y (response.gainDbAt (axes.frequencyAt (x)));
+        const auto y = axes.y (curve.response.gainDbAt (axes.frequencyAt (x)));
         const auto point = juce::Point<float> (x, std::clamp (y, area.getY() - 10.0f, area.getBottom() + 10.0f));
 
         if (x == area.getX())
-            curve.startNewSubPath (point);
+            path.startNewSubPath (point);
         else
-            curve.lineTo (point);
+            path.lineTo (point);
     }
 
-    g.setColour (curveColour);
-    g.strokePath (curve, juce::PathStrokeType (2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.setColour (curve.colour);
+    g.strokePath (path, juce::PathStrokeType (2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
-// Bottom right under the axis labels: each line's sample, then its name.
-void drawLegend (juce::Graphics& g, const juce::Rectangle<float>& area)
+// Each line's sample, then its name: one curve's legend in a row at the bottom right, under
+// the axis labels; several curves' legend stacked in a box at the top left of the plot, where
+// the bands leave room.
+void drawLegend (juce::Graphics& g, const juce::Rectangle<float>& area, const std::vector<PlotCurve>& curves)
 {
-    g.setFont (juce::Font (13.0f));
-    const auto legendY = (float) plotHeight - 22.0f;
-    auto legendX = area.getRight() - 330.0f;
+    const juce::Font font (13.0f);
+    g.setFont (font);
 
-    const auto item = [&] (const char* name, int nameWidth, juce::Colour colour, const auto& drawSample)
+    struct Item
     {
-        g.setColour (colour);
-        drawSample();
-        g.setColour (textColour);
-        g.drawText (name, juce::roundToInt (legendX) + 30, juce::roundToInt (legendY) - 8, nameWidth, 16, juce::Justification::centredLeft);
-        legendX += 110.0f;
+        juce::String name;
+        juce::Colour colour;
+        std::function<void (float x, float y)> drawSample;
     };
 
-    item ("response", 80, curveColour, [&] { g.drawLine (legendX, legendY, legendX + 24.0f, legendY, 2.5f); });
-    item ("flat (0 dB)", 80, flatColour, [&] { g.drawDashedLine ({ legendX, legendY, legendX + 24.0f, legendY }, dashes, 2, 1.5f); });
-    item ("band frequency", 100, bandColour, [&] { g.drawLine (legendX + 12.0f, legendY - 7.0f, legendX + 12.0f, legendY + 7.0f, 1.5f); });
+    std::vector<Item> items;
+    for (const auto& curve : curves)
+        items.push_back ({ curve.name, curve.colour, [&] (float x, float y) { g.drawLine (x, y, x + 24.0f, y, 2.5f); } });
+    items.push_back ({ "flat (0 dB)", flatColour, [&] (float x, float y) { g.drawDashedLine ({ x, y, x + 24.0f, y }, dashes, 2, 1.5f); } });
+    items.push_back ({ "band frequency", bandColour, [&] (float x, float y) { g.drawLine (x + 12.0f, y - 7.0f, x + 12.0f, y + 7.0f, 1.5f); } });
+
+    const auto nameWidth = [&] (const Item& item) { return (int) std::ceil (font.getStringWidthFloat (item.name)) + 8; };
+    const auto drawItem = [&] (const Item& item, float x, float y)
+    {
+        g.setColour (item.colour);
+        item.drawSample (x, y);
+        g.setColour (textColour);
+        g.drawText (item.name, juce::roundToInt (x) + 30, juce::roundToInt (y) - 8, nameWidth (item), 16, juce::Justification::centredLeft);
+    };
+
+    if (curves.size() == 1)
+    {
+        auto x = area.getRight() - 330.0f;
+        for (const auto& item : items)
+        {
+            drawItem (item, x, (float) plotHeight - 22.0f);
+            x += 110.0f;
+        }
+        return;
+    }
+
+    auto boxWidth = 0;
+    for (const auto& item : items)
+        boxWidth = std::max (boxWidth, 30 + nameWidth (item));
+
+    const auto rowHeight = 18.0f;
+    const auto box = juce::Rectangle<float> (area.getX() + 10.0f, area.getY() + 10.0f, (float) boxWidth + 16.0f,
+                                             rowHeight * (float) items.size() + 10.0f);
+    g.setColour (background);
+    g.fillRect (box);
+    g.setColour (majorGrid);
+    g.drawRect (box, 1.0f);
+
+    auto y = box.getY() + 5.0f + rowHeight / 2.0f;
+    for (const auto& item : items)
+    {
+        drawItem (item, box.getX() + 8.0f, y);
+        y += rowHeight;
+    }
 }
 } // namespace
 
-juce::Image drawResponsePlot (const MagnitudeResponse& response, const juce::String& title)
+juce::Image drawResponsePlot (const std::vector<PlotCurve>& curves, const juce::String& title)
 {
     juce::Image image (juce::Image::RGB, plotWidth, plotHeight, true, juce::SoftwareImageType());
     juce::Graphics g (image);
     g.fillAll (background);
 
-    const auto axes = axesFor (response);
+    const auto axes = axesFor (curves);
 
     g.setColour (textColour);
     g.setFont (juce::Font (18.0f, juce::Font::bold));
@@ -253,13 +299,21 @@ juce::Image drawResponsePlot (const MagnitudeResponse& response, const juce::Str
     drawGainGrid (g, axes);
     drawAxisTitles (g, axes.area);
     drawBands (g, axes);
-    drawCurve (g, axes, response);
+    drawFlatLine (g, axes);
+
+    for (const auto& curve : curves)
+        drawCurve (g, axes, curve);
 
     g.setColour (majorGrid);
     g.drawRect (axes.area, 1.0f);
 
-    drawLegend (g, axes.area);
+    drawLegend (g, axes.area, curves);
     return image;
+}
+
+juce::Image drawResponsePlot (const MagnitudeResponse& response, const juce::String& title)
+{
+    return drawResponsePlot ({ { response, "response", curveColour } }, title);
 }
 
 } // namespace olvar::render

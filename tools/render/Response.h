@@ -36,7 +36,19 @@ private:
     std::vector<double> binDb;
 };
 
-// A log-frequency plot of the response from 20 Hz to Nyquist, with the 0 dB line and the bands.
+// One curve of a plot: a response, its name in the legend and its colour.
+struct PlotCurve
+{
+    const MagnitudeResponse& response;
+    juce::String name;
+    juce::Colour colour;
+};
+
+// A log-frequency plot of responses from 20 Hz to the first one's Nyquist, with the 0 dB line,
+// the bands and a legend.
+juce::Image drawResponsePlot (const std::vector<PlotCurve>& curves, const juce::String& title);
+
+// One response, named "response" in the legend.
 juce::Image drawResponsePlot (const MagnitudeResponse& response, const juce::String& title);
 
 constexpr int plotWidth = 1200;

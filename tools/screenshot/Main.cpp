@@ -42,14 +42,17 @@ const char* const usageText =
     "usage: olvar-screenshot [--scale S] OUTPUT-FOLDER\n"
     "\n"
     "Writes two screenshots of the editor into OUTPUT-FOLDER (made if missing):\n"
-    "editor-default.png at the default settings and editor-full-boost.png at full boost with\n"
-    "both overload lamps lit. Needs a display (run it under xvfb-run without one).\n"
+    "editor-default.png at the default settings and editor-full-boost.png at full\n"
+    "boost with both overload lamps lit. Needs a display (run it under xvfb-run\n"
+    "without one).\n"
     "\n"
     "Options:\n"
-    "  --scale S    draw as a screen at S x 100 % does, at S times the pixels; 0.5 to 4 (default 1)\n"
+    "  --scale S    draw as a screen at S x 100 % does, at S times the pixels;\n"
+    "               0.5 to 4 (default 1)\n"
     "  -h, --help   show this text\n"
     "  --version    show the version\n"
-    "Exit status: 0 when done, 1 when the pictures cannot be written, 2 for a usage error.\n";
+    "Exit status: 0 when done, 1 when the pictures cannot be written, 2 for a usage\n"
+    "error.\n";
 
 struct Arguments
 {
