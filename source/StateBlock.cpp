@@ -27,11 +27,26 @@ void restoreFloat (juce::AudioParameterFloat& parameter, const juce::XmlElement&
         parameter.setValueNotifyingHost (parameter.convertTo0to1 (newValue));
 }
 
+// Whether the character reference at text[i] ("&#65;", "&#x41;") is closed by a semicolon.
+bool isClosedCharacterReference (const uint8_t* text, size_t i, size_t length)
+{
+    i += 2;
+    const bool hex = i < length && (text[i] == 'x' || text[i] == 'X');
+    i += hex ? 1 : 0;
+    const auto start = i;
+
+    while (i < length && (hex ? juce::CharacterFunctions::getHexDigitValue (text[i]) >= 0 : juce::CharacterFunctions::isDigit ((char) text[i])))
+        ++i;
+
+    return i > start && i < length && text[i] == ';';
+}
+
 // Whether the block's text (what JUCE's getXmlFromBinary would parse) is safe to give JUCE 7's
-// XML parser, which reads past the end of text that ends in a cut UTF-8 character and loops
-// forever on a processing instruction inside an element ("<E><??>>"). So the text must be
-// valid UTF-8, and "<?" may only open it (the XML declaration). Such text is never
-// well-formed settings anyway.
+// XML parser, which reads past the end of text that ends in a cut UTF-8 character or an
+// unclosed hexadecimal character reference ("&#x"), and loops forever on a processing
+// instruction inside an element ("<E><??>>"). So the text must be valid UTF-8, every "&#"
+// must open a closed reference, and "<?" may only open the text (the XML declaration). Such
+// text is never well-formed settings anyway.
 bool isSafeToParse (const void* data, int sizeInBytes)
 {
     if (sizeInBytes <= 8)
@@ -48,6 +63,9 @@ bool isSafeToParse (const void* data, int sizeInBytes)
         const auto lead = text[i];
 
         if (lead == '<' && i + 1 < length && text[i + 1] == '?' && contentSeen)
+            return false;
+
+        if (lead == '&' && i + 1 < length && text[i + 1] == '#' && ! isClosedCharacterReference (text, i, length))
             return false;
 
         contentSeen = contentSeen || ! juce::CharacterFunctions::isWhitespace ((char) lead);

@@ -173,6 +173,10 @@ std::vector<BlockCase> blockCases()
         { "accentedTextIsValid", makeBlock (settingsText ("dbMain=\"0.2\" note=\"caf\xc3\xa9\"")), false, 0.2f, 0.75f },
         // Found by fuzzing: JUCE's parser read past a character cut off by the end of the text.
         { "textEndsInACutCharacter", makeBlock ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS dbMain=\"0.6\xe2"), false, 0.25f, 0.75f },
+        // Found by fuzzing: JUCE's parser stepped over the end of text ending in "&#x".
+        { "textEndsInAnOpenReference", makeBlock ("<MYPLUGINSETTINGS dbMain=\"0.6\">&#x"), false, 0.25f, 0.75f },
+        { "attributeEndsInAnOpenReference", makeBlock ("<MYPLUGINSETTINGS dbMain=\"0.6\" note=\"&#x4"), false, 0.25f, 0.75f },
+        { "closedReferencesAreValid", makeBlock (settingsText ("dbMain=\"0.2\" note=\"&#x41;&#66;\"")), false, 0.2f, 0.75f },
         { "invalidUtf8", makeBlock (settingsText ("dbMain=\"0.6\" note=\"\xe9t\xe9\"")), false, 0.25f, 0.75f },
     };
 }
