@@ -17,6 +17,7 @@
 #include <complex>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -787,6 +788,71 @@ TEST_P (RenderToolCutFiles, RenderWhatIsThereWithAWarning)
 INSTANTIATE_TEST_SUITE_P (Formats, RenderToolCutFiles, ::testing::Values (".wav", ".aiff"),
                           [] (const auto& testInfo) { return std::string (testInfo.param).substr (1); });
 
+// A FLAC header can claim any length: the tool renders as far as the file's frames go.
+namespace
+{
+struct FlacDamage
+{
+    const char* name;
+    std::function<void (juce::MemoryBlock&)> damage;
+    bool holdsEverything;
+};
+
+void PrintTo (const FlacDamage& c, std::ostream* os) { *os << c.name; }
+
+// STREAMINFO's 36-bit sample count, after "fLaC", the block header and 10 bytes of fields.
+void claimFrames (juce::MemoryBlock& bytes, int64_t frames)
+{
+    auto* count = static_cast<uint8_t*> (bytes.getData()) + 21;
+    count[0] = (uint8_t) ((count[0] & 0xf0) | ((frames >> 32) & 0x0f));
+    for (int i = 0; i < 4; ++i)
+        count[1 + i] = (uint8_t) (frames >> (24 - 8 * i));
+}
+
+class RenderToolFlacLength : public RenderTool, public ::testing::WithParamInterface<FlacDamage>
+{
+};
+} // namespace
+
+TEST_P (RenderToolFlacLength, RendersWhatTheFramesHoldWithAWarning)
+{
+    const auto damaged = file ("damaged.flac");
+    const auto original = makeSignal (16, false, 2, 44100.0, 44100, 8);
+    writeAudio (damaged, original);
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (damaged.loadFileAsData (bytes));
+    GetParam().damage (bytes);
+    ASSERT_TRUE (damaged.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto result = render ({ damaged.getFileName() });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_TRUE (result.err.contains ("the file was cut short")) << result.err;
+
+    const auto rendered = readAudio (file ("damaged-olvar.flac"));
+    ASSERT_TRUE (rendered.has_value());
+
+    // A frame cut in two cannot be decoded: the tool stops at its end, which is silence.
+    const auto lastFrame = GetParam().holdsEverything ? 0 : 4096;
+    if (GetParam().holdsEverything)
+        EXPECT_EQ (rendered->length(), 44100);
+    else
+        EXPECT_TRUE (rendered->length() > lastFrame && rendered->length() < 44100) << rendered->length();
+
+    for (size_t channel = 0; channel < 2; ++channel)
+        EXPECT_TRUE (std::equal (rendered->channels[channel].begin(), rendered->channels[channel].end() - lastFrame,
+                                 original.channels[channel].begin()))
+            << "channel " << channel;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, RenderToolFlacLength,
+    ::testing::Values (
+        // Found by changing bytes: 13 kB claiming 12 hours rendered that much silence.
+        FlacDamage { "HeaderClaimsTwelveHours", [] (juce::MemoryBlock& bytes) { claimFrames (bytes, 1900000000); }, true },
+        FlacDamage { "FileCutShort", [] (juce::MemoryBlock& bytes) { bytes.setSize (bytes.getSize() * 3 / 5); }, false }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
 //==============================================================================
 // JUCE writes AIFF at 8, 16 and 24 bits: a 32-bit integer AIFF is written at 24 bits, with a note.
 namespace
@@ -1025,6 +1091,17 @@ protected:
         juce::Random (99).fillBitsRandomly (garbage.getData(), garbage.getSize());
         ASSERT_TRUE (file ("garbage.wav").replaceWithData (garbage.getData(), garbage.getSize()));
 
+        // Found by changing bytes: 26,384 bits per sample made JUCE's AIFF reader loop for ever.
+        writeAudio (file ("wide.aiff"), makeSignal (16, false, 2, 44100.0, 2000, 4));
+        juce::MemoryBlock aiff;
+        ASSERT_TRUE (file ("wide.aiff").loadFileAsData (aiff));
+        auto* bytes = static_cast<char*> (aiff.getData());
+        auto* common = std::search (bytes, bytes + aiff.getSize(), "COMM", "COMM" + 4);
+        ASSERT_LT (common + 16, bytes + aiff.getSize());
+        common[14] = (char) (26384 >> 8); // after the size, the channels and the frames
+        common[15] = (char) (26384 & 0xff);
+        ASSERT_TRUE (file ("wide.aiff").replaceWithData (aiff.getData(), aiff.getSize()));
+
         ASSERT_TRUE (file ("notes.txt").replaceWithText ("not audio"));
         ASSERT_TRUE (file ("empty.vst3").createDirectory());
         ASSERT_TRUE (file ("folder.wav").createDirectory());
@@ -1057,6 +1134,7 @@ INSTANTIATE_TEST_SUITE_P (
         ErrorCase { "MissingInput", { "missing.wav" }, 1, "no such file" },
         ErrorCase { "GarbageInput", { "garbage.wav" }, 1, "cannot read" },
         ErrorCase { "UnknownFormat", { "notes.txt" }, 1, "unknown format" },
+        ErrorCase { "SampleSizeBeyondTheFormat", { "wide.aiff" }, 1, "its header says 26384 bits per sample, and AIFF files hold 8, 16, 24 or 32" },
         ErrorCase { "ThreeChannels", { "three.wav" }, 1, "only mono and stereo" },
         ErrorCase { "FolderAsInput", { "folder.wav" }, 1, "is a folder" },
         ErrorCase { "OutputWithTwoInputs", { "-o", "out.wav", "in.wav", "silent.wav" }, 2, "-o/--output names one file, so it takes one input file" },

@@ -3,6 +3,7 @@
 
 #include "AudioFormats.h"
 #include "Failure.h"
+#include "FlacFrames.h"
 
 #include <algorithm>
 
@@ -31,6 +32,38 @@ int64_t framesPresent (juce::AudioFormatReader& reader, const juce::AudioFormat&
     const auto dataStart = reader.input->getPosition() - frameBytes;
     const auto present = (reader.input->getTotalLength() - dataStart) / frameBytes;
     return std::clamp<int64_t> (present, 0, reader.lengthInSamples);
+}
+
+bool isFlac (const juce::AudioFormat& format)
+{
+    return dynamic_cast<const juce::FlacAudioFormat*> (&format) != nullptr;
+}
+
+// JUCE's WAV and AIFF readers copy whole bytes of 8, 16, 24 or 32 bits; other sizes leave the
+// samples unwritten, and one larger than their buffer makes them read nothing, for ever.
+void checkSampleSize (const juce::File& input, const juce::AudioFormatReader& reader, const juce::AudioFormat& format)
+{
+    const auto bits = reader.bitsPerSample;
+
+    if (! isFlac (format) && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        fail ("cannot read " + input.getFullPathName() + ": its header says " + juce::String (bits)
+              + " bits per sample, and " + shortName (format.getFormatName()) + " files hold 8, 16, 24 or 32");
+}
+
+// The frames a file holds. A FLAC header can claim any length: its frames say how far the audio
+// really goes, so that a damaged header cannot turn a small file into hours of silence.
+int64_t framesHeld (const juce::File& input, juce::AudioFormatReader& reader, const juce::AudioFormat& format)
+{
+    if (! isFlac (format))
+        return framesPresent (reader, format);
+
+    juce::FileInputStream stream (input);
+    const auto held = stream.openedOk() ? flacFramesHeld (stream) : std::nullopt;
+
+    if (held == 0 && reader.lengthInSamples > 0)
+        fail ("cannot read " + input.getFullPathName() + " as a FLAC file: no audio frames found at its end");
+
+    return held.has_value() ? std::min<int64_t> (*held, reader.lengthInSamples) : reader.lengthInSamples;
 }
 } // namespace
 
@@ -64,7 +97,8 @@ InputFile openInput (const juce::File& input)
     if (reader->sampleRate <= 0.0 || reader->lengthInSamples < 0)
         fail (input.getFullPathName() + " has an invalid sample rate or length");
 
-    const auto length = framesPresent (*reader, *format);
+    checkSampleSize (input, *reader, *format);
+    const auto length = framesHeld (input, *reader, *format);
     return { format, std::move (reader), length };
 }
 

@@ -14,8 +14,9 @@ struct InputFile
     juce::AudioFormat* format = nullptr;
     std::unique_ptr<juce::AudioFormatReader> reader;
 
-    // The sample frames the file holds. A WAV or AIFF file cut short holds fewer than its
-    // header promises (reader->lengthInSamples); past them JUCE's reader gives silence.
+    // The sample frames the file holds. A file cut short (or a FLAC file whose header claims more
+    // than its frames hold) holds fewer than its header promises (reader->lengthInSamples);
+    // past them JUCE's reader gives silence.
     int64_t length = 0;
 
     bool isCutShort() const { return length < reader->lengthInSamples; }
