@@ -414,10 +414,11 @@ TEST_F (RenderTool, HelpListsEveryOption)
 {
     const auto result = run ({ "--help" });
     EXPECT_EQ (result.exitCode, 0);
-    EXPECT_TRUE (result.out.startsWith ("usage: olvar-render [options] [input-file ...]"));
+    EXPECT_TRUE (result.out.startsWith ("usage: olvar-render [options] [input ...]"));
 
-    for (const auto* option : { "--plugin", "--output", "--plot", "--match-loudness", "--enable", "--level", "--readout",
-                                "--pitch", "--precision", "--block-size", "--rate", "--length" })
+    for (const auto* option : { "--plugin", "--output", "--output-dir", "--plot", "--no-plot", "--no-loudness", "--match-loudness",
+                                "--jobs", "--enable", "--level", "--readout", "--pitch", "--precision", "--block-size", "--rate",
+                                "--length" })
         EXPECT_TRUE (result.out.contains (option)) << option;
 
     EXPECT_EQ (namesIn (folder), juce::StringArray());
@@ -1102,6 +1103,8 @@ protected:
         common[15] = (char) (26384 & 0xff);
         ASSERT_TRUE (file ("wide.aiff").replaceWithData (aiff.getData(), aiff.getSize()));
 
+        ASSERT_TRUE (file ("sub").createDirectory());
+        writeAudio (file ("sub/in.wav"), makeSignal (16, false, 2, 44100.0, 2000, 5));
         ASSERT_TRUE (file ("notes.txt").replaceWithText ("not audio"));
         ASSERT_TRUE (file ("empty.vst3").createDirectory());
         ASSERT_TRUE (file ("folder.wav").createDirectory());
@@ -1132,11 +1135,18 @@ INSTANTIATE_TEST_SUITE_P (
     Cases, RenderToolErrors,
     ::testing::Values (
         ErrorCase { "MissingInput", { "missing.wav" }, 1, "no such file" },
+        ErrorCase { "TwoInputsToOneOutput", { "--output-dir", "out", "in.wav", "sub/in.wav" }, 1, "would both be written to" },
+        ErrorCase { "OutputFolderOverTheInputs", { "--output-dir", ".", "in.wav" }, 1, "refusing to write the output over the input file" },
+        ErrorCase { "JobsZero", { "--jobs", "0" }, 2, "--jobs must be a whole number from 1 to 64" },
+        ErrorCase { "OutputAndOutputFolder", { "-o", "a.wav", "--output-dir", "out", "in.wav" }, 2, "give -o/--output or --output-dir, not both" },
+        ErrorCase { "PlotAndNoPlot", { "--plot", "p.png", "--no-plot" }, 2, "give --plot or --no-plot, not both" },
+        ErrorCase { "MatchingWithoutLoudness", { "--match-loudness", "--no-loudness", "in.wav" }, 2, "cannot be given with --no-loudness" },
+        ErrorCase { "OutputWithAFolder", { "-o", "out.wav", "sub" }, 2, "takes one input file (got a folder)" },
         ErrorCase { "GarbageInput", { "garbage.wav" }, 1, "cannot read" },
         ErrorCase { "UnknownFormat", { "notes.txt" }, 1, "unknown format" },
         ErrorCase { "SampleSizeBeyondTheFormat", { "wide.aiff" }, 1, "its header says 26384 bits per sample, and AIFF files hold 8, 16, 24 or 32" },
         ErrorCase { "ThreeChannels", { "three.wav" }, 1, "only mono and stereo" },
-        ErrorCase { "FolderAsInput", { "folder.wav" }, 1, "is a folder" },
+        ErrorCase { "FolderWithoutAudio", { "folder.wav" }, 1, "found no WAV, AIFF or FLAC file to render in the folders given" },
         ErrorCase { "OutputWithTwoInputs", { "-o", "out.wav", "in.wav", "silent.wav" }, 2, "-o/--output names one file, so it takes one input file" },
         ErrorCase { "PlotWithTwoInputs", { "--plot", "out.png", "in.wav", "silent.wav" }, 2, "--plot names one file, so it takes one input file" },
         ErrorCase { "MatchLoudnessWithAValue", { "--match-loudness=yes", "in.wav" }, 2, "--match-loudness takes no value" },
@@ -1342,7 +1352,8 @@ TEST_F (RenderTool, ABatchRendersTheGoodFilesAndNamesEachBadOne)
     const auto summary = result.out.fromFirstOccurrenceOf ("\nSummary:", false, false);
     juce::StringArray rows;
     rows.addLines (summary.fromFirstOccurrenceOf ("\n", false, false).trimEnd());
-    ASSERT_EQ (rows.size(), 4) << result.out;
+    ASSERT_EQ (rows.size(), 5) << result.out;
+    EXPECT_EQ (rows[4], "2 rendered, 2 failed");
 
     const char* names[] { "one.wav", "garbage.wav", "two.flac", "silent.aiff" };
     for (int i = 0; i < 4; ++i)
@@ -1366,4 +1377,109 @@ TEST_F (RenderTool, ABatchRendersTheGoodFilesAndNamesEachBadOne)
         ASSERT_TRUE (measured.has_value());
         EXPECT_NEAR (fields[4].getDoubleValue(), measured->truePeakDbtp, 0.051) << rows[i];
     }
+}
+
+//==============================================================================
+// Folders as inputs, an output tree, and several renders at once.
+namespace
+{
+// Every file under folder, by its path relative to it, with its bytes.
+std::map<juce::String, juce::MemoryBlock> filesUnder (const juce::File& folder)
+{
+    std::map<juce::String, juce::MemoryBlock> files;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+    {
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (entry.getFile().loadFileAsData (bytes));
+        files[entry.getFile().getRelativePathFrom (folder)] = bytes;
+    }
+
+    return files;
+}
+
+juce::String keysOf (const std::map<juce::String, juce::MemoryBlock>& files)
+{
+    juce::StringArray keys;
+    for (const auto& [name, bytes] : files)
+        keys.add (name);
+    return keys.joinIntoString (", ");
+}
+} // namespace
+
+TEST_F (RenderTool, AFolderTreeRendersIntoAnOutputTreeAlikeWithAnyNumberOfJobs)
+{
+    const auto library = file ("library");
+    const juce::String voices (juce::CharPointer_UTF8 ("voix \xc3\xa9t\xc3\xa9/\xc3\xa7" "a"));
+    ASSERT_TRUE (library.getChildFile ("drums/deeper").createDirectory());
+    ASSERT_TRUE (library.getChildFile (voices).getParentDirectory().createDirectory());
+
+    writeAudio (library.getChildFile ("a.wav"), makeSignal (16, false, 2, 44100.0, 3000, 1));
+    writeAudio (library.getChildFile ("drums/deeper/b.flac"), makeSignal (24, false, 1, 48000.0, 3000, 2));
+    writeAudio (library.getChildFile (voices + ".aiff"), makeSignal (16, false, 2, 44100.0, 3000, 3));
+    ASSERT_TRUE (library.getChildFile ("notes.txt").replaceWithText ("not audio"));
+    ASSERT_TRUE (library.getChildFile (".hidden.wav").replaceWithText ("not audio"));
+    ASSERT_TRUE (library.getChildFile ("drums/kick-olvar.wav").replaceWithText ("an earlier output"));
+    juce::MemoryBlock garbage (4096);
+    juce::Random (5).fillBitsRandomly (garbage.getData(), garbage.getSize());
+    ASSERT_TRUE (library.getChildFile ("drums/broken.wav").replaceWithData (garbage.getData(), garbage.getSize()));
+    // A loop: it must not be walked for ever, nor its files rendered twice.
+    ASSERT_TRUE (library.createSymbolicLink (library.getChildFile ("drums/deeper/loop"), false));
+
+    const auto one = render ({ "--jobs", "1", "--output-dir", "one", "library" });
+    const auto two = render ({ "--jobs", "2", "--output-dir", "two", "library" });
+
+    for (const auto* result : { &one, &two })
+    {
+        EXPECT_EQ (result->exitCode, 1) << result->err;
+        EXPECT_EQ (result->err, "olvar-render: cannot read " + library.getChildFile ("drums/broken.wav").getFullPathName()
+                                    + " as a WAV file\n");
+        EXPECT_TRUE (result->out.endsWith ("3 rendered, 1 failed, 3 skipped (not WAV, AIFF or FLAC, hidden, or an earlier output named NAME-olvar)\n"))
+            << result->out;
+    }
+
+    const auto ones = filesUnder (file ("one")), twos = filesUnder (file ("two"));
+    EXPECT_EQ (keysOf (ones), "a-response.png, a.wav, drums/deeper/b-response.png, drums/deeper/b.flac, " + voices + "-response.png, "
+                              + voices + ".aiff");
+    EXPECT_EQ (keysOf (twos), keysOf (ones));
+
+    for (const auto& [name, bytes] : ones)
+        EXPECT_TRUE (twos.count (name) != 0 && twos.at (name) == bytes) << name << " differs between one job and two";
+
+    // The reports in the inputs' order either way.
+    EXPECT_EQ (two.out.replace (file ("two").getFullPathName(), "OUT"), one.out.replace (file ("one").getFullPathName(), "OUT"));
+
+    // The output tree as an input: nothing in it is rendered again.
+    const auto again = render ({ "--output-dir", "one", "one" });
+    EXPECT_EQ (again.exitCode, 1);
+    EXPECT_TRUE (again.err.contains ("refusing to write the output over the input file")) << again.err;
+}
+
+TEST_F (RenderTool, AnOutputFolderInsideTheInputFolderIsNotRenderedAgain)
+{
+    ASSERT_TRUE (file ("in").createDirectory());
+    writeAudio (file ("in/a.wav"), makeSignal (16, false, 2, 44100.0, 3000, 1));
+    ASSERT_EQ (render ({ "--output-dir", "in/out", "in" }).exitCode, 0);
+
+    const auto again = render ({ "--output-dir", "in/out", "in" });
+    ASSERT_EQ (again.exitCode, 0) << again.err;
+    EXPECT_EQ (keysOf (filesUnder (file ("in"))), "a.wav, out/a-response.png, out/a.wav");
+}
+
+TEST_F (RenderTool, NoPlotAndNoLoudnessLeaveOnlyTheAudio)
+{
+    writeAudio (file ("in.wav"), makeSignal (24, false, 2, 48000.0, 20000, 4));
+    const auto full = render ({ "--readout", "+40", "-o", "full.wav", "in.wav" });
+    const auto bare = render ({ "--readout", "+40", "--no-plot", "--no-loudness", "-o", "bare.wav", "in.wav" });
+    ASSERT_EQ (full.exitCode, 0) << full.err;
+    ASSERT_EQ (bare.exitCode, 0) << bare.err;
+
+    EXPECT_EQ (namesIn (folder), sorted ({ "in.wav", "full.wav", "full-response.png", "bare.wav" }));
+    EXPECT_TRUE (full.out.contains ("Loudness:") && full.out.contains ("Plot:  ")) << full.out;
+    EXPECT_FALSE (bare.out.contains ("Loudness:") || bare.out.contains ("Plot:")) << bare.out;
+    EXPECT_EQ (gainLines (bare.out), gainLines (full.out));
+
+    juce::MemoryBlock fullBytes, bareBytes;
+    ASSERT_TRUE (file ("full.wav").loadFileAsData (fullBytes) && file ("bare.wav").loadFileAsData (bareBytes));
+    EXPECT_TRUE (fullBytes == bareBytes);
 }

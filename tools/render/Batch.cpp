@@ -1,6 +1,7 @@
-// olvar-render's batch: the inputs in turn, their reports and errors, the summary.
+// olvar-render's batch: the inputs on several threads, their reports and errors in order, the summary.
 #include "Batch.h"
 
+#include "BatchInputs.h"
 #include "CommandLine.h"
 #include "Failure.h"
 #include "InputFile.h"
@@ -10,8 +11,11 @@
 #include "Render.h"
 #include "Vst3Bundle.h"
 
+#include <atomic>
 #include <iostream>
+#include <mutex>
 #include <numeric>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -19,26 +23,15 @@ namespace olvar::render
 {
 namespace
 {
-// The files to render; the demo stands as juce::File().
-juce::Array<juce::File> inputsOf (const Options& options)
-{
-    auto inputs = options.inputs;
-
-    if (inputs.isEmpty())
-        inputs.add (juce::File());
-
-    return inputs;
-}
-
 // The length of each render's audio, which is how the progress bar shares out the run. A file
 // that cannot be opened counts as nothing: it fails with its reason when its turn comes.
-std::vector<double> secondsOfEach (const Options& options, const juce::Array<juce::File>& inputs)
+std::vector<double> secondsOfEach (const Options& options, const std::vector<BatchInput>& inputs)
 {
     std::vector<double> seconds;
 
     for (const auto& input : inputs)
     {
-        if (input == juce::File())
+        if (input.file == juce::File())
         {
             seconds.push_back (options.demoSeconds);
             continue;
@@ -46,7 +39,7 @@ std::vector<double> secondsOfEach (const Options& options, const juce::Array<juc
 
         try
         {
-            const auto opened = openInput (input);
+            const auto opened = openInput (input.file);
             seconds.push_back ((double) opened.length / opened.reader->sampleRate);
         }
         catch (const Failure&)
@@ -58,101 +51,185 @@ std::vector<double> secondsOfEach (const Options& options, const juce::Array<juc
     return seconds;
 }
 
+// What one render left to print: its notes, then its report or its error.
+struct Result
+{
+    juce::StringArray notes;
+    juce::String report, error;
+    SummaryRow row;
+    juce::String settingsText;
+};
+
 class Batch
 {
 public:
-    Batch (const Options& optionsToUse, const Host& hostToUse, const juce::File& pluginBundle)
-        : options (optionsToUse), host (hostToUse), plugin (pluginBundle), inputs (inputsOf (options)),
-          plotNamedWithFormat (plotsSharingAName (inputs)), seconds (secondsOfEach (options, inputs)),
-          totalSeconds (std::accumulate (seconds.begin(), seconds.end(), 0.0)),
+    Batch (const Options& optionsToUse, const Host& hostToUse, const juce::File& pluginBundle, GatheredInputs gatheredInputs)
+        : options (optionsToUse), host (hostToUse), plugin (pluginBundle), gathered (std::move (gatheredInputs)),
+          inputs (gathered.inputs), targets (planTargets (options, inputs)), seconds (secondsOfEach (options, inputs)),
           // A bar only on a terminal, and only when there is something to wait for.
-          progress (totalSeconds, isatty (STDERR_FILENO) != 0 && totalSeconds > 10.0)
+          progress (std::accumulate (seconds.begin(), seconds.end(), 0.0),
+                    isatty (STDERR_FILENO) != 0 && std::accumulate (seconds.begin(), seconds.end(), 0.0) > 10.0),
+          results (inputs.size()), finished (inputs.size())
     {
     }
 
     int run()
     {
-        std::vector<SummaryRow> summary;
-        double secondsDone = 0.0;
+        for (const auto& problem : gathered.unreadable)
+            printNote (progress, problem);
 
-        for (int i = 0; i < inputs.size(); ++i)
-        {
-            // A file that failed before its passes leaves its share of the bar behind it.
-            progress.update (secondsDone);
-            summary.push_back (renderFile (i, { progress, secondsDone, seconds[(size_t) i], options.matchLoudness ? 2 : 1 }));
-            secondsDone += seconds[(size_t) i];
-        }
+        if (inputs.empty())
+            fail ("found no WAV, AIFF or FLAC file to render in the folders given ("
+                  + juce::String (gathered.skipped) + " other files skipped)");
+
+        // Each job renders the next input not yet taken, until none is left. Plug-ins are made
+        // and deleted on this thread, which dispatches messages until the last job ends.
+        const auto jobs = (int) std::min<size_t> ((size_t) options.jobs, inputs.size());
+        std::atomic<int> running { jobs };
+        std::vector<std::thread> threads;
+
+        for (int job = 0; job < jobs; ++job)
+            threads.emplace_back ([this, &running]
+            {
+                renderRemaining();
+
+                if (--running == 0)
+                    juce::MessageManager::getInstance()->stopDispatchLoop();
+            });
+
+        juce::MessageManager::getInstance()->runDispatchLoop();
+
+        for (auto& thread : threads)
+            thread.join();
 
         progress.finish();
 
-        if (isBatch())
-            std::cout << "\n" << summaryTable (summary);
+        if (inputs.size() > 1 || gathered.skipped > 0)
+            std::cout << "\n" << summary();
 
-        return anyFailed ? exitStatus::failed : exitStatus::done;
+        const auto failed = ! gathered.unreadable.isEmpty()
+                            || std::any_of (results.begin(), results.end(), [] (const Result& r) { return r.error.isNotEmpty(); });
+        return failed ? exitStatus::failed : exitStatus::done;
     }
 
 private:
-    bool isBatch() const { return inputs.size() > 1; }
-
-    SummaryRow renderFile (int index, const ProgressShare& share)
+    void renderRemaining()
     {
-        const auto& input = inputs.getReference (index);
-        SummaryRow row;
-        row.file = input.getRelativePathFrom (currentFolder);
+        for (auto index = nextInput++; index < inputs.size(); index = nextInput++)
+        {
+            results[index] = renderFile (index);
+            finished[index] = true;
+            printFinished();
+        }
+    }
+
+    Result renderFile (size_t index)
+    {
+        const auto& input = inputs[index].file;
+        Result result;
+        result.row.file = input == juce::File() ? juce::String ("demo") : input.getRelativePathFrom (currentFolder);
+        ProgressShare share (progress, seconds[index], options.matchLoudness ? 2 : 1);
+        const auto note = [&result] (const juce::String& text) { result.notes.add (text); };
 
         try
         {
-            const auto outcome = renderOne (host, options, input, plotNamedWithFormat[(size_t) index], share);
-            progress.hide();
-            print (outcome);
-            return { row.file, true, outcome.input, outcome.output, outcome.gainDb };
+            const auto outcome = renderOne (host, options, input, targets[index], share, note);
+            result.report = outcome.report;
+            result.settingsText = outcome.settingsText;
+            result.row = { result.row.file, true, outcome.input, outcome.output, outcome.gainDb };
         }
         catch (const Failure& failure)
         {
-            reportFailure (input, row.file, failure.message);
+            result.error = failure.message;
         }
         catch (const std::exception& exception)
         {
-            reportFailure (input, row.file, exception.what());
+            result.error = exception.what();
         }
 
-        return row;
+        share.complete();
+
+        // In a batch every error names its file.
+        if (result.error.isNotEmpty() && inputs.size() > 1 && ! result.error.contains (input.getFullPathName()))
+            result.error = result.row.file + ": " + result.error;
+
+        return result;
+    }
+
+    // The finished renders that every earlier one has been printed before, so the output is
+    // the same whatever the number of jobs.
+    void printFinished()
+    {
+        const std::scoped_lock locked (printing);
+
+        for (; nextToPrint < inputs.size() && finished[nextToPrint]; ++nextToPrint)
+            print (results[nextToPrint]);
     }
 
     // The plug-in and the settings head the first report.
-    void print (const Outcome& outcome)
+    void print (const Result& result)
     {
-        if (! anyRendered)
-            std::cout << host.description.name << " " << host.description.version << " from "
-                      << plugin.getFullPathName() << "\n"
-                      << "Settings: " << outcome.settingsText << "\n";
-        else
-            std::cout << "\n";
+        for (const auto& text : result.notes)
+            printNote (progress, text);
 
-        std::cout << outcome.report << std::flush;
-        anyRendered = true;
+        if (result.error.isNotEmpty())
+        {
+            printNote (progress, result.error);
+            return;
+        }
+
+        progress.printInPlace ([&]
+        {
+            if (! anyPrinted)
+                std::cout << host.description.name << " " << host.description.version << " from "
+                          << plugin.getFullPathName() << "\n"
+                          << "Settings: " << result.settingsText << "\n";
+            else
+                std::cout << "\n";
+
+            std::cout << result.report << std::flush;
+        });
+
+        anyPrinted = true;
     }
 
-    void reportFailure (const juce::File& input, const juce::String& file, juce::String message)
+    juce::String summary() const
     {
-        // In a batch every error names its file.
-        if (isBatch() && ! message.contains (input.getFullPathName()))
-            message = file + ": " + message;
+        std::vector<SummaryRow> rows;
+        int rendered = 0;
 
-        printNote (progress, message);
-        anyFailed = true;
+        for (const auto& result : results)
+        {
+            rows.push_back (result.row);
+            rendered += result.row.rendered ? 1 : 0;
+        }
+
+        auto text = summaryTable (rows, options.measureLoudness);
+        text << juce::String (rendered) << " rendered, " << juce::String ((int) rows.size() - rendered) << " failed";
+
+        if (gathered.skipped > 0)
+            text << ", " << juce::String (gathered.skipped)
+                 << " skipped (not WAV, AIFF or FLAC, hidden, or an earlier output named NAME-olvar)";
+
+        return text + "\n";
     }
 
     const Options& options;
     const Host& host;
     const juce::File plugin;
-    const juce::Array<juce::File> inputs;
-    const std::vector<bool> plotNamedWithFormat;
+    const GatheredInputs gathered;
+    const std::vector<BatchInput>& inputs;
+    const std::vector<Targets> targets;
     const std::vector<double> seconds;
-    const double totalSeconds;
     ProgressLine progress;
     const juce::File currentFolder = juce::File::getCurrentWorkingDirectory();
-    bool anyRendered = false, anyFailed = false;
+
+    std::vector<Result> results;
+    std::vector<std::atomic<bool>> finished;
+    std::atomic<size_t> nextInput { 0 };
+    std::mutex printing;
+    size_t nextToPrint = 0;
+    bool anyPrinted = false;
 };
 } // namespace
 
@@ -168,7 +245,7 @@ int renderBatch (const Options& options, const juce::File& plugin)
 
     const Host host { vst3, *description, { options.enable, options.level, options.pitch },
                       options.blockSize, options.doublePrecision };
-    return Batch (options, host, plugin).run();
+    return Batch (options, host, plugin, gatherInputs (options.inputs, options.outputFolder)).run();
 }
 
 } // namespace olvar::render

@@ -60,7 +60,6 @@ std::vector<float> impulseResponse (const Host& host, double sampleRate, int cha
 
     juce::MidiBuffer midi;
     instance->processBlock (buffer, midi);
-    instance->releaseResources();
 
     std::vector<float> response ((size_t) size);
     for (int i = 0; i < size; ++i)
@@ -70,27 +69,75 @@ std::vector<float> impulseResponse (const Host& host, double sampleRate, int cha
 }
 } // namespace
 
-std::unique_ptr<juce::AudioPluginInstance> createPrepared (const Host& host, double sampleRate, int blockSize, int channels)
+void callOnMessageThread (const std::function<void()>& function)
 {
-    const auto& name = host.description.name;
-    juce::String error;
-    auto instance = host.format.createInstanceFromDescription (host.description, sampleRate, blockSize, error);
+    auto* messageManager = juce::MessageManager::getInstance();
 
-    if (instance == nullptr)
-        fail ("cannot create " + name + ": " + (error.isEmpty() ? juce::String ("unknown error") : error));
+    if (messageManager->isThisTheMessageThread())
+    {
+        function();
+        return;
+    }
 
-    setLayout (*instance, name, channels);
+    struct Call
+    {
+        const std::function<void()>& function;
+        std::exception_ptr thrown;
+    } call { function, nullptr };
 
-    if (host.doublePrecision)
-        setDoublePrecision (*instance, name);
+    messageManager->callFunctionOnMessageThread ([] (void* context) -> void*
+    {
+        auto& pending = *static_cast<Call*> (context);
 
-    findParameter (*instance, "Enable").setValueNotifyingHost (host.settings.enable ? 1.0f : 0.0f);
-    findParameter (*instance, "Level").setValueNotifyingHost ((float) host.settings.level);
-    findParameter (*instance, "Pitch").setValueNotifyingHost ((float) host.settings.pitch);
+        try
+        {
+            pending.function();
+        }
+        catch (...)
+        {
+            pending.thrown = std::current_exception();
+        }
 
-    instance->setNonRealtime (true);
-    instance->prepareToPlay (sampleRate, blockSize);
-    return instance;
+        return nullptr;
+    }, &call);
+
+    if (call.thrown != nullptr)
+        std::rethrow_exception (call.thrown);
+}
+
+void ReleaseOnMessageThread::operator() (juce::AudioPluginInstance* instance) const
+{
+    callOnMessageThread ([instance]
+    {
+        instance->releaseResources();
+        delete instance;
+    });
+}
+
+HostedInstance createPrepared (const Host& host, double sampleRate, int blockSize, int channels)
+{
+    return onMessageThread ([&]
+    {
+        const auto& name = host.description.name;
+        juce::String error;
+        HostedInstance instance (host.format.createInstanceFromDescription (host.description, sampleRate, blockSize, error).release());
+
+        if (instance == nullptr)
+            fail ("cannot create " + name + ": " + (error.isEmpty() ? juce::String ("unknown error") : error));
+
+        setLayout (*instance, name, channels);
+
+        if (host.doublePrecision)
+            setDoublePrecision (*instance, name);
+
+        findParameter (*instance, "Enable").setValueNotifyingHost (host.settings.enable ? 1.0f : 0.0f);
+        findParameter (*instance, "Level").setValueNotifyingHost ((float) host.settings.level);
+        findParameter (*instance, "Pitch").setValueNotifyingHost ((float) host.settings.pitch);
+
+        instance->setNonRealtime (true);
+        instance->prepareToPlay (sampleRate, blockSize);
+        return instance;
+    });
 }
 
 juce::String describeSettings (juce::AudioPluginInstance& instance)

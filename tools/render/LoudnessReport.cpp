@@ -54,13 +54,14 @@ juce::String loudnessTable (const LoudnessReading& input, const LoudnessReading&
            + levels ("  True peak (dBTP)", input.truePeakDbtp, output.truePeakDbtp);
 }
 
-juce::String summaryTable (const std::vector<SummaryRow>& rows)
+juce::String summaryTable (const std::vector<SummaryRow>& rows, bool withLoudness)
 {
     int fileWidth = 8;
     for (const auto& row : rows)
         fileWidth = std::max (fileWidth, row.file.length() + 4);
 
-    const juce::StringArray headings { "In (LUFS)", "Out (LUFS)", "Gain (dB)", "True peak out (dBTP)" };
+    const auto headings = withLoudness ? juce::StringArray { "In (LUFS)", "Out (LUFS)", "Gain (dB)", "True peak out (dBTP)" }
+                                       : juce::StringArray { "Result" };
     auto text = juce::String ("Summary:").paddedRight (' ', fileWidth);
 
     for (const auto& heading : headings)
@@ -78,8 +79,9 @@ juce::String summaryTable (const std::vector<SummaryRow>& rows)
             continue;
         }
 
-        const juce::StringArray values { levelText (row.input.integratedLufs), levelText (row.output.integratedLufs),
-                                         gainText (row.gainDb), levelText (row.output.truePeakDbtp) };
+        const auto values = withLoudness ? juce::StringArray { levelText (row.input.integratedLufs), levelText (row.output.integratedLufs),
+                                                               gainText (row.gainDb), levelText (row.output.truePeakDbtp) }
+                                         : juce::StringArray { "rendered" };
 
         for (int i = 0; i < headings.size(); ++i)
             text << values[i].paddedLeft (' ', headings[i].length() + 2);

@@ -24,7 +24,8 @@ struct SummaryRow
     double gainDb = 0.0;
 };
 
-// One line per file of a batch: loudness in and out, the gain applied and the true peak out.
-juce::String summaryTable (const std::vector<SummaryRow>& rows);
+// One line per file of a batch: loudness in and out, the gain applied and the true peak out
+// (or only whether it was rendered, without loudness).
+juce::String summaryTable (const std::vector<SummaryRow>& rows, bool withLoudness);
 
 } // namespace olvar::render

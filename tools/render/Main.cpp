@@ -2,6 +2,7 @@
 // host loads it, and measures the plug-in's magnitude response at the same settings and the
 // loudness of the audio before and after. This file reads the command line and runs the batch.
 
+#include "AvailableCores.h"
 #include "Batch.h"
 #include "CommandLine.h"
 #include "Failure.h"
@@ -30,7 +31,7 @@ int main (int argc, char** argv)
 
     try
     {
-        options = parseOptions (args, juce::File::getCurrentWorkingDirectory());
+        options = parseOptions (args, juce::File::getCurrentWorkingDirectory(), availableCores());
     }
     catch (const UsageError& error)
     {

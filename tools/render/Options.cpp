@@ -4,6 +4,8 @@
 #include "AudioFormats.h"
 #include "CommandLine.h"
 
+#include <algorithm>
+
 namespace olvar::render
 {
 namespace
@@ -33,13 +35,15 @@ struct Given
     bool level = false, readout = false, rate = false, length = false;
 };
 
-// --plugin, -o/--output, --plot: false when the option is none of them.
+// --plugin, -o/--output, --output-dir, --plot: false when the option is none of them.
 bool readPathOption (ArgumentReader& reader, const juce::String& name, const juce::File& currentFolder, Options& options)
 {
     if (name == "--plugin")
         options.plugin = currentFolder.getChildFile (reader.path());
     else if (name == "--output" || name == "-o")
         options.output = currentFolder.getChildFile (reader.path());
+    else if (name == "--output-dir")
+        options.outputFolder = currentFolder.getChildFile (reader.path());
     else if (name == "--plot")
         options.plot = currentFolder.getChildFile (reader.path());
     else
@@ -99,6 +103,20 @@ bool readRenderOption (ArgumentReader& reader, const juce::String& name, Options
         reader.noValue();
         options.matchLoudness = true;
     }
+    else if (name == "--no-plot")
+    {
+        reader.noValue();
+        options.drawPlot = false;
+    }
+    else if (name == "--no-loudness")
+    {
+        reader.noValue();
+        options.measureLoudness = false;
+    }
+    else if (name == "--jobs" || name == "-j")
+    {
+        options.jobs = (int) reader.wholeNumber (1, maxJobs);
+    }
     else if (name == "--precision")
     {
         const auto value = reader.value();
@@ -140,18 +158,31 @@ void checkCombinations (const Options& options, const Given& given)
         ArgumentReader::fail (juce::String (given.rate ? "--rate" : "--length") + " applies to the demo only; a file keeps its own");
 
     // One path for several renders would hold only the last of them.
-    if (options.inputs.size() > 1 && (options.output != juce::File() || options.plot != juce::File()))
+    const auto severalInputs = options.inputs.size() > 1 || (options.hasInput() && options.inputs[0].isDirectory());
+
+    if (severalInputs && (options.output != juce::File() || options.plot != juce::File()))
         ArgumentReader::fail (juce::String (options.output != juce::File() ? "-o/--output" : "--plot")
-                              + " names one file, so it takes one input file (got " + juce::String (options.inputs.size())
-                              + "); without it each output goes next to its input");
+                              + " names one file, so it takes one input file (got "
+                              + (options.inputs.size() > 1 ? juce::String (options.inputs.size()) : juce::String ("a folder"))
+                              + "); without it each output goes next to its input, or under --output-dir");
+
+    if (options.output != juce::File() && options.outputFolder != juce::File())
+        ArgumentReader::fail ("give -o/--output or --output-dir, not both");
+
+    if (! options.drawPlot && options.plot != juce::File())
+        ArgumentReader::fail ("give --plot or --no-plot, not both");
+
+    if (! options.measureLoudness && options.matchLoudness)
+        ArgumentReader::fail ("--match-loudness measures loudness, so it cannot be given with --no-loudness");
 
     checkOutputFormat (options);
 }
 } // namespace
 
-Options parseOptions (const juce::StringArray& args, const juce::File& currentFolder)
+Options parseOptions (const juce::StringArray& args, const juce::File& currentFolder, int availableCores)
 {
     Options options;
+    options.jobs = std::clamp (availableCores, 1, maxJobs);
     ArgumentReader reader (args);
     Given given;
 
@@ -179,36 +210,46 @@ Options parseOptions (const juce::StringArray& args, const juce::File& currentFo
 
 juce::String usageText (const juce::String& pluginFolders)
 {
-    return juce::String (R"(usage: olvar-render [options] [input-file ...]
+    return juce::String (R"(usage: olvar-render [options] [input ...]
 
 Renders audio through the Olvar VST3 plug-in, loaded as a host loads it, and
 measures the plug-in's magnitude response at the same settings, and the loudness
 of the audio before and after (EBU R128: integrated loudness, loudness range,
 sample peak and true peak).
 
-With input files (WAV, AIFF or FLAC; mono or stereo) each result has its input's
-format, bit depth, channels, sample rate and length (32-bit integer WAV is
-written as 32-bit float and 32-bit AIFF at 24 bits, the deepest that can be
-written, with a note). A WAV or AIFF file cut short, holding less audio than its
-header promises, is rendered as far as it goes, with a warning. Without an
-input, a built-in demo (pink noise, a kick drum and a 20 Hz to 20 kHz sweep,
-peaking below -6 dBFS) is rendered to a 24-bit stereo WAV.
+Each input is a file (WAV, AIFF or FLAC; mono or stereo) or a folder: every
+WAV, AIFF and FLAC file under a folder is rendered, in the order of their paths.
+Other files there are skipped and counted, as are hidden ones (named .NAME) and
+earlier outputs (NAME-olvar.EXT). Each result has its input's format, bit
+depth, channels, sample rate and length (32-bit integer WAV is written as 32-bit
+float and 32-bit AIFF at 24 bits, the deepest that can be written, with a
+note). A file holding less audio than its header promises is rendered as far as
+it goes, with a warning. Without an input, a built-in demo (pink noise, a kick
+drum and a 20 Hz to 20 kHz sweep, peaking below -6 dBFS) is rendered to a
+24-bit stereo WAV.
 
 Options:
   --plugin PATH          the VST3 bundle to load (default: Olvar.vst3 from the
                          first of these folders that holds one:
                          )") + pluginFolders + R"()
-  -o, --output PATH      where the audio goes, with one input only (default:
-                         NAME-olvar.EXT next to each input; olvar-demo.wav in
-                         the current folder for the demo)
+  -o, --output PATH      where the audio goes, with one input file only
+                         (default: NAME-olvar.EXT next to each input;
+                         olvar-demo.wav in the current folder for the demo)
+  --output-dir DIR       put every output under DIR instead, with its input's
+                         name and its path below the folder it was found in;
+                         missing folders are made
   --plot PATH            where the response plot goes, a PNG, with one input
-                         only (default: the output path with -response.png in
-                         place of its extension; for inputs of one name and
-                         different formats, the input's format after the
-                         name: NAME-olvar-flac-response.png)
+                         file only (default: the output path with
+                         -response.png in place of its extension; for inputs
+                         of one name and different formats, the input's format
+                         after the name: NAME-olvar-flac-response.png)
+  --no-plot              draw no response plot
+  --no-loudness          measure no loudness and print no loudness table
   --match-loudness       scale the output by one gain so that its integrated
                          loudness equals the input's, for comparing at equal
                          loudness
+  -j, --jobs N           render N files at once, 1 to 64 (default: the number
+                         of cores this process may use)
   --enable on|off        the Enable switch (default: on)
   --level X              the main amount (the Level parameter), 0 to 1
                          (default: 0.5, flat)
@@ -229,18 +270,21 @@ Options:
 
 For each render it prints the gain at 20, 68, 128, 6000 and 8000 Hz, a loudness
 table of input against output, and where the audio and the plot were written;
-after several inputs, a summary table. With --match-loudness an integer file
-whose sample peak the gain would take over full scale is refused, as is audio
-too quiet or too short (under 0.4 s) for an integrated reading. The output
-never replaces an input, but replaces any other file of its name, and appears
-under its name only once it is complete. A file that fails does not stop the
-others. A progress bar is shown on a terminal when the audio is longer than 10
-seconds in all.
+after several inputs, a summary table. Reports come in the inputs' order, and
+the files are the same, whatever the number of jobs. With --match-loudness an
+integer file whose sample peak the gain would take over full scale is refused,
+as is audio too quiet or too short (under 0.4 s) for an integrated reading. An
+output never replaces an input, but replaces any other file of its name, and
+appears under its name only once it is complete; two inputs whose outputs would
+meet are refused before anything is rendered. A file that fails does not stop
+the others. A progress bar is shown on a terminal when the audio is longer than
+10 seconds in all.
 Exit status: 0 when done, 1 when a render failed, 2 for a usage error.
 
 Examples:
   olvar-render --readout +50 --pitch 0.3 -o bright.wav song.wav
   olvar-render --readout +50 --match-loudness song.wav other.flac
+  olvar-render --readout -30 --no-plot --output-dir softer library
 )";
 }
 

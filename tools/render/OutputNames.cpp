@@ -2,37 +2,34 @@
 #include "OutputNames.h"
 
 #include "Failure.h"
+#include "StandardPath.h"
 
 #include <filesystem>
+#include <map>
 
 namespace olvar::render
 {
 namespace
 {
-// The audio's default name: NAME-olvar.EXT next to the input.
-juce::File defaultOutputFor (const juce::File& input)
+juce::File defaultOutputFor (const Options& options, const BatchInput& input)
 {
-    return input.getSiblingFile (input.getFileNameWithoutExtension() + "-olvar" + input.getFileExtension());
+    const auto& file = input.file;
+
+    if (file == juce::File())
+        return (options.outputFolder != juce::File() ? options.outputFolder : juce::File::getCurrentWorkingDirectory())
+            .getChildFile ("olvar-demo.wav");
+
+    if (options.outputFolder != juce::File())
+        return options.outputFolder.getChildFile (file.getRelativePathFrom (input.base));
+
+    return file.getSiblingFile (file.getFileNameWithoutExtension() + "-olvar" + file.getFileExtension());
 }
 
-// The plot's default name: the audio's with -response.png in place of its extension, or after
-// it ("song-olvar-flac-response.png") when another render of the run would take the same name.
 juce::File defaultPlotFor (const juce::File& output, bool keepExtension)
 {
     const auto name = keepExtension ? output.getFileNameWithoutExtension() + "-" + output.getFileExtension().substring (1)
                                     : output.getFileNameWithoutExtension();
     return output.getSiblingFile (name + "-response.png");
-}
-
-// The path as the standard library takes it: from UTF-16 on Windows, where narrow strings are
-// read in the ANSI code page, which cannot name every file.
-std::filesystem::path standardPath (const juce::File& file)
-{
-   #if JUCE_WINDOWS
-    return std::filesystem::path (file.getFullPathName().toWideCharPointer());
-   #else
-    return std::filesystem::path (file.getFullPathName().toStdString());
-   #endif
 }
 
 bool sameFile (const juce::File& a, const juce::File& b)
@@ -44,54 +41,133 @@ bool sameFile (const juce::File& a, const juce::File& b)
     return std::filesystem::equivalent (standardPath (a), standardPath (b), error);
 }
 
-// Neither over any input of this run (a later input may be an earlier output's name), nor
-// where a file cannot go.
-void checkWritableTarget (const juce::File& target, const juce::String& what, const juce::Array<juce::File>& inputs)
+// A file's path with links resolved as far as they exist, as the file system compares names.
+juce::String comparableName (const juce::File& file)
 {
-    for (const auto& input : inputs)
-        if (sameFile (target, input))
-            fail ("refusing to write the " + what + " over the input file " + input.getFullPathName());
-
-    if (target.isDirectory())
-        fail ("the " + what + " path " + target.getFullPathName() + " is a folder");
-
-    if (! target.getParentDirectory().isDirectory())
-        fail ("the folder " + target.getParentDirectory().getFullPathName() + " for the " + what + " does not exist");
+    std::error_code error;
+    auto path = std::filesystem::weakly_canonical (standardPath (file), error);
+    const auto name = error ? file.getFullPathName() : juceFile (path).getFullPathName();
+    return juce::File::areFileNamesCaseSensitive() ? name : name.toLowerCase();
 }
-} // namespace
 
-std::vector<bool> plotsSharingAName (const juce::Array<juce::File>& inputs)
+// Plots of renders whose outputs differ but would share a plot name take the format in theirs.
+std::vector<bool> plotsSharingAName (const std::vector<juce::File>& outputs)
 {
-    std::vector<bool> shared ((size_t) inputs.size(), false);
+    std::map<juce::String, std::vector<size_t>> byPlot;
 
-    for (int i = 0; i < inputs.size(); ++i)
-        for (int j = 0; j < inputs.size(); ++j)
-            if (i != j && defaultOutputFor (inputs[i]) != defaultOutputFor (inputs[j])
-                && defaultPlotFor (defaultOutputFor (inputs[i]), false) == defaultPlotFor (defaultOutputFor (inputs[j]), false))
-                shared[(size_t) i] = true;
+    for (size_t i = 0; i < outputs.size(); ++i)
+        byPlot[comparableName (defaultPlotFor (outputs[i], false))].push_back (i);
+
+    std::vector<bool> shared (outputs.size(), false);
+
+    for (const auto& [plot, renders] : byPlot)
+        for (const auto i : renders)
+            for (const auto j : renders)
+                if (comparableName (outputs[i]) != comparableName (outputs[j]))
+                    shared[i] = true;
 
     return shared;
 }
 
-Targets chooseTargets (const Options& options, const juce::File& input, bool plotNamedWithFormat)
+juce::String describeInput (const BatchInput& input)
 {
-    auto output = options.output;
+    return input.file == juce::File() ? juce::String ("the demo") : input.file.getFullPathName();
+}
 
-    if (output == juce::File())
-        output = input != juce::File() ? defaultOutputFor (input)
-                                       : juce::File::getCurrentWorkingDirectory().getChildFile ("olvar-demo.wav");
+// No two renders write one file, and none writes over an input (a later input may be an earlier
+// output's name).
+void checkApart (const std::vector<Targets>& targets, const std::vector<BatchInput>& inputs)
+{
+    std::map<juce::String, size_t> inputNames, written;
 
-    const auto plot = options.plot != juce::File() ? options.plot : defaultPlotFor (output, plotNamedWithFormat);
+    for (size_t i = 0; i < inputs.size(); ++i)
+        if (inputs[i].file != juce::File())
+            inputNames.emplace (comparableName (inputs[i].file), i);
 
-    if (! plot.hasFileExtension (".png"))
-        fail ("the plot is a PNG image: its path must end in .png, not " + plot.getFileName());
+    const auto claim = [&] (const juce::File& file, const juce::String& what, size_t render)
+    {
+        const auto name = comparableName (file);
 
-    if (sameFile (plot, output))
-        fail ("the plot and the audio cannot both be written to " + output.getFullPathName());
+        if (const auto input = inputNames.find (name); input != inputNames.end())
+            fail ("refusing to write the " + what + " over the input file " + inputs[input->second].file.getFullPathName()
+                  + (input->second == render ? juce::String() : " (it is the " + what + " of " + describeInput (inputs[render]) + ")"));
 
-    checkWritableTarget (output, "output", options.inputs);
-    checkWritableTarget (plot, "plot", options.inputs);
-    return { output, plot };
+        if (const auto [other, isNew] = written.emplace (name, render); ! isNew)
+        {
+            if (other->second == render)
+                fail ("the plot and the audio cannot both be written to " + file.getFullPathName());
+
+            fail (describeInput (inputs[other->second]) + " and " + describeInput (inputs[render]) + " would both be written to "
+                  + file.getFullPathName() + "; nothing was rendered");
+        }
+    };
+
+    for (size_t i = 0; i < targets.size(); ++i)
+    {
+        claim (targets[i].output, "output", i);
+
+        if (targets[i].plot != juce::File())
+            claim (targets[i].plot, "plot", i);
+    }
+}
+
+void checkWritableTarget (const Options& options, const juce::File& target, const juce::String& what, const juce::File& input)
+{
+    if (input != juce::File() && sameFile (target, input))
+        fail ("refusing to write the " + what + " over the input file " + input.getFullPathName());
+
+    if (target.isDirectory())
+        fail ("the " + what + " path " + target.getFullPathName() + " is a folder");
+
+    const auto folder = target.getParentDirectory();
+
+    // Another render may make the same folder at the same moment.
+    if (options.outputFolder != juce::File() && ! folder.isDirectory())
+        if (const auto made = folder.createDirectory(); made.failed() && ! folder.isDirectory())
+            fail ("cannot make the folder " + folder.getFullPathName() + " for the " + what + ": " + made.getErrorMessage());
+
+    if (! folder.isDirectory())
+        fail ("the folder " + folder.getFullPathName() + " for the " + what + " does not exist");
+}
+} // namespace
+
+std::vector<Targets> planTargets (const Options& options, const std::vector<BatchInput>& inputs)
+{
+    std::vector<juce::File> outputs;
+
+    for (const auto& input : inputs)
+        outputs.push_back (options.output != juce::File() ? options.output : defaultOutputFor (options, input));
+
+    const auto namedWithFormat = plotsSharingAName (outputs);
+    std::vector<Targets> targets;
+
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        auto plot = ! options.drawPlot ? juce::File()
+                    : options.plot != juce::File() ? options.plot
+                                                   : defaultPlotFor (outputs[i], namedWithFormat[i]);
+
+        if (plot != juce::File() && ! plot.hasFileExtension (".png"))
+            fail ("the plot is a PNG image: its path must end in .png, not " + plot.getFileName());
+
+        targets.push_back ({ outputs[i], plot });
+    }
+
+    checkApart (targets, inputs);
+    return targets;
+}
+
+void prepareTargets (const Options& options, const Targets& targets, const juce::File& input)
+{
+    checkWritableTarget (options, targets.output, "output", input);
+
+    if (targets.plot != juce::File())
+    {
+        if (sameFile (targets.plot, targets.output))
+            fail ("the plot and the audio cannot both be written to " + targets.output.getFullPathName());
+
+        checkWritableTarget (options, targets.plot, "plot", input);
+    }
 }
 
 } // namespace olvar::render

@@ -1,7 +1,8 @@
-// olvar-render's output names: where a render's audio and plot go by default, and the checks
-// that keep them off the inputs and off each other.
+// olvar-render's output names: where each render's audio and plot go, and the checks that keep
+// them off the inputs and off each other.
 #pragma once
 
+#include "BatchInputs.h"
 #include "Options.h"
 
 #include <juce_core/juce_core.h>
@@ -11,17 +12,22 @@
 namespace olvar::render
 {
 
-// Inputs of one name in one folder but of different formats (song.flac, song.aiff) have outputs
-// apart, and would share a plot: true for each input whose plot is named with its format.
-std::vector<bool> plotsSharingAName (const juce::Array<juce::File>& inputs);
-
 struct Targets
 {
-    juce::File output, plot;
+    juce::File output;
+    juce::File plot; // juce::File() when no plot is drawn
 };
 
-// Where the render of input (juce::File() for the demo) writes: the options' paths, or the
-// default names. Throws a Failure when a path is no place to write.
-Targets chooseTargets (const Options& options, const juce::File& input, bool plotNamedWithFormat);
+// Where each render of the run writes: the options' paths, or by default NAME-olvar.EXT next to
+// its input (olvar-demo.wav in the current folder for the demo), or under --output-dir the
+// input's own path relative to its base; the plot beside the audio, with -response.png in place
+// of its extension, or after it ("song-olvar-flac-response.png") when another render of the run
+// would take the same name. Throws a Failure, before anything is written, when two renders
+// would write one file, or one would write over an input or a plot over its audio.
+std::vector<Targets> planTargets (const Options& options, const std::vector<BatchInput>& inputs);
+
+// Just before a render writes: that neither of its files is a folder or an alias of its input,
+// and that their folder exists (made, under --output-dir). Throws a Failure saying why not.
+void prepareTargets (const Options& options, const Targets& targets, const juce::File& input);
 
 } // namespace olvar::render

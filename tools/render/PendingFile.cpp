@@ -1,12 +1,16 @@
 // olvar-render's pending files: temporary names, the atomic rename, and the clean-up on signals.
 #include "PendingFile.h"
 
+#include "Options.h"
+
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -49,14 +53,17 @@ int removeFile (const PathCharacter* path)
 }
 #endif
 
-// Paths a signal handler may read: fixed storage, published through an atomic flag.
+// Paths a signal handler may read: fixed storage, each slot claimed and published through a
+// lock-free flag, so that renders on several threads can hold theirs at once. Two per job.
 struct PendingSlot
 {
     PathCharacter path[4096] {};
-    volatile std::sig_atomic_t inUse = 0;
+    std::atomic<int> state { 0 }; // free, being written, published
 };
 
-std::array<PendingSlot, 4> pendingSlots;
+enum SlotState { freeSlot, writingSlot, publishedSlot };
+
+std::array<PendingSlot, 2 * maxJobs + 4> pendingSlots;
 
 int claimSlot (const juce::File& file)
 {
@@ -67,10 +74,12 @@ int claimSlot (const juce::File& file)
 
     for (size_t i = 0; i < pendingSlots.size(); ++i)
     {
-        if (pendingSlots[i].inUse == 0)
+        auto expected = (int) freeSlot;
+
+        if (pendingSlots[i].state.compare_exchange_strong (expected, writingSlot))
         {
             std::memcpy (pendingSlots[i].path, path.c_str(), (path.size() + 1) * sizeof (PathCharacter));
-            pendingSlots[i].inUse = 1;
+            pendingSlots[i].state = publishedSlot;
             return (int) i;
         }
     }
@@ -81,13 +90,13 @@ int claimSlot (const juce::File& file)
 void releaseSlot (int slot)
 {
     if (slot >= 0)
-        pendingSlots[(size_t) slot].inUse = 0;
+        pendingSlots[(size_t) slot].state = freeSlot;
 }
 
 void removePendingFilesAndReraise (int signalNumber)
 {
     for (auto& slot : pendingSlots)
-        if (slot.inUse != 0)
+        if (slot.state == publishedSlot)
             removeFile (slot.path);
 
     std::signal (signalNumber, SIG_DFL);
@@ -98,12 +107,13 @@ void removePendingFilesAndReraise (int signalNumber)
 PendingFile::PendingFile (const juce::File& targetFile)
     : target (targetFile)
 {
-    auto& random = juce::Random::getSystemRandom();
+    // One generator per thread: renders name their files at the same time.
+    thread_local std::mt19937_64 random { std::random_device()() };
 
     do
     {
         temporary = target.getSiblingFile ("." + target.getFileName() + ".tmp-"
-                                           + juce::String::toHexString (random.nextInt64()));
+                                           + juce::String::toHexString ((juce::int64) random()));
     } while (temporary.exists());
 
     slot = claimSlot (temporary);

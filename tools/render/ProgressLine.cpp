@@ -1,7 +1,6 @@
 // olvar-render's progress bar and the notes printed in its place.
 #include "ProgressLine.h"
 
-#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -18,7 +17,18 @@ ProgressLine::ProgressLine (double totalWork, bool shouldDraw)
 {
 }
 
-void ProgressLine::update (double done)
+void ProgressLine::add (double work)
+{
+    // Nothing new: a bar cleared for a report stays cleared, and is not drawn full twice.
+    if (work <= 0.0)
+        return;
+
+    const std::scoped_lock locked (lock);
+    done += work;
+    draw();
+}
+
+void ProgressLine::draw()
 {
     if (! enabled)
         return;
@@ -35,17 +45,21 @@ void ProgressLine::update (double done)
               << percent << "%" << std::flush;
 }
 
-void ProgressLine::hide()
+void ProgressLine::printInPlace (const std::function<void()>& write)
 {
-    if (! visible)
-        return;
+    const std::scoped_lock locked (lock);
+
+    if (visible)
+        std::cerr << "\r" << std::string ((size_t) lineWidth, ' ') << "\r" << std::flush;
 
     visible = false;
-    std::cerr << "\r" << std::string ((size_t) lineWidth, ' ') << "\r" << std::flush;
+    write();
 }
 
 void ProgressLine::finish()
 {
+    const std::scoped_lock locked (lock);
+
     if (visible)
         std::cerr << "\n" << std::flush;
 
@@ -54,8 +68,7 @@ void ProgressLine::finish()
 
 void printNote (ProgressLine& progress, const juce::String& text)
 {
-    progress.hide();
-    std::cerr << "olvar-render: " << text << "\n" << std::flush;
+    progress.printInPlace ([&text] { std::cerr << "olvar-render: " << text << "\n" << std::flush; });
 }
 
 } // namespace olvar::render

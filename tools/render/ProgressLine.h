@@ -5,43 +5,65 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <functional>
+#include <mutex>
 
 namespace olvar::render
 {
 
-// A single updating line on stderr showing how much of the work is done, in whatever unit
-// the caller counts (seconds of audio, say); it draws nothing when not enabled.
+// A single updating line on stderr showing how much of the work is done, in whatever unit the
+// caller counts (seconds of audio, say); it draws nothing when not enabled. Renders on several
+// threads add to it at once.
 class ProgressLine
 {
 public:
     ProgressLine (double totalWork, bool enabled);
 
-    void update (double done);
+    void add (double work);
 
-    // Clears the line so that a message can be printed in its place; the next update draws it again.
-    void hide();
+    // Clears the line, runs write (which prints in its place), and leaves the next add to draw
+    // the bar again.
+    void printInPlace (const std::function<void()>& write);
 
     // Ends the line, leaving the bar as last drawn.
     void finish();
 
 private:
-    double total;
+    void draw();
+
+    std::mutex lock;
+    double total, done = 0.0;
     bool enabled;
     int shownPercent = -1;
     bool visible = false;
 };
 
-// One render's part of the progress bar: from start, as long as its audio, in equal parts per pass.
-struct ProgressShare
+// One render's part of the progress bar: as long as its audio, in equal parts per pass.
+class ProgressShare
 {
-    ProgressLine& line;
-    double start, seconds;
-    int passes;
+public:
+    ProgressShare (ProgressLine& lineToShare, double secondsOfAudio, int numPasses)
+        : line (lineToShare), seconds (secondsOfAudio), passes (numPasses) {}
 
-    void update (int pass, double fraction) const
+    void update (int pass, double fraction)
     {
-        line.update (start + seconds * std::min (1.0, (pass + fraction) / passes));
+        moveTo (seconds * std::min (1.0, (pass + fraction) / passes));
     }
+
+    // The whole share, also when a render failed part of the way.
+    void complete() { moveTo (seconds); }
+
+private:
+    void moveTo (double reached)
+    {
+        line.add (reached - reported);
+        reported = reached;
+    }
+
+    ProgressLine& line;
+    double seconds;
+    int passes;
+    double reported = 0.0;
 };
 
 // "olvar-render: TEXT" on a line of its own on stderr, where the bar was.

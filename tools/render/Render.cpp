@@ -12,6 +12,7 @@
 #include "Source.h"
 
 #include <cmath>
+#include <optional>
 
 namespace olvar::render
 {
@@ -21,20 +22,23 @@ namespace
 class Passes
 {
 public:
-    Passes (const Host& hostToUse, Source& sourceToRender, const ProgressShare& progressToShare)
-        : host (hostToUse), source (sourceToRender), progress (progressToShare) {}
+    Passes (const Host& hostToUse, Source& sourceToRender, ProgressShare& progressToShare, bool measureLoudness)
+        : host (hostToUse), source (sourceToRender), progress (progressToShare), measure (measureLoudness) {}
 
     Pass run (double gainDb, Sink* sink, LoudnessMeter* inputMeter)
     {
         const auto pass = done++;
-        return renderPass (host, source, std::pow (10.0, gainDb / 20.0), sink, inputMeter,
+        return renderPass (host, source, { std::pow (10.0, gainDb / 20.0), sink, inputMeter, measure },
                            [this, pass] (double fraction) { progress.update (pass, fraction); });
     }
+
+    bool measuresLoudness() const { return measure; }
 
 private:
     const Host& host;
     Source& source;
-    const ProgressShare& progress;
+    ProgressShare& progress;
+    bool measure;
     int done = 0;
 };
 
@@ -48,9 +52,13 @@ struct Rendered
 Rendered renderAudio (Passes& passes, AudioOutput& audio, const RenderInput& in, bool matching)
 {
     const auto& source = *in.source;
-    LoudnessMeter inputMeter (source.getNumChannels(), source.getSampleRate());
-    const auto first = passes.run (0.0, matching ? nullptr : &audio.startPass(), &inputMeter);
-    const auto input = inputMeter.getReading();
+    std::optional<LoudnessMeter> inputMeter;
+
+    if (passes.measuresLoudness())
+        inputMeter.emplace (source.getNumChannels(), source.getSampleRate());
+
+    const auto first = passes.run (0.0, matching ? nullptr : &audio.startPass(), inputMeter.has_value() ? &*inputMeter : nullptr);
+    const auto input = inputMeter.has_value() ? inputMeter->getReading() : LoudnessReading {};
 
     if (! matching)
         return { input, { first, 0.0 } };
@@ -59,12 +67,12 @@ Rendered renderAudio (Passes& passes, AudioOutput& audio, const RenderInput& in,
                                    [&] (double gainDb) { return passes.run (gainDb, &audio.startPass(), nullptr); }) };
 }
 
-void noteDepthChange (const FileDetails& input, const FileDetails& written, ProgressLine& progress)
+void noteDepthChange (const FileDetails& input, const FileDetails& written, const NoteFunction& note)
 {
     if (written.bits == input.bits && written.floatingPoint == input.floatingPoint)
         return;
 
-    printNote (progress, "note: the input's " + sampleText (input) + " samples are written as " + sampleText (written)
+    note ("note: the input's " + sampleText (input) + " samples are written as " + sampleText (written)
                              + " samples, the "
                              + (written.bits == input.bits ? "only " + juce::String (written.bits) + "-bit" : juce::String ("deepest"))
                              + " " + shortName (input.formatName) + " that can be written");
@@ -85,38 +93,45 @@ void writePlot (const PendingFile& plot, const juce::Image& image)
 }
 } // namespace
 
-Outcome renderOne (const Host& host, const Options& options, const juce::File& input, bool plotNamedWithFormat,
-                   const ProgressShare& progress)
+Outcome renderOne (const Host& host, const Options& options, const juce::File& input, const Targets& targets,
+                   ProgressShare& progress, const NoteFunction& note)
 {
-    const auto in = openRenderInput (input, options, [&progress] (const juce::String& text) { printNote (progress.line, text); });
-    const auto targets = chooseTargets (options, input, plotNamedWithFormat);
+    const auto in = openRenderInput (input, options, note);
+    prepareTargets (options, targets, input);
     const auto sampleRate = in.source->getSampleRate();
     const auto channels = in.source->getNumChannels();
 
     // Rendered into a temporary file beside the output; a new pass starts it again.
     AudioOutput audio (targets.output, *in.format, in.details, in.metadata, sampleRate, channels);
-    noteDepthChange (in.details, audio.getWritten(), progress.line);
+    noteDepthChange (in.details, audio.getWritten(), note);
 
-    Passes passes (host, *in.source, progress);
+    Passes passes (host, *in.source, progress, options.measureLoudness);
     const auto rendered = renderAudio (passes, audio, in, options.matchLoudness);
     const auto& written = rendered.match.written;
     audio.finish();
 
     // The response at the same settings, rate, layout and precision.
     const MagnitudeResponse response (measureImpulseResponse (host, sampleRate, channels), sampleRate);
-    PendingFile plot (targets.plot);
-    writePlot (plot, drawResponsePlot (response, plotTitle (host, written.settingsText, sampleRate)));
+    std::optional<PendingFile> plot;
+
+    if (targets.plot != juce::File())
+    {
+        // Drawn where a host draws, on the message thread: text is not drawn on several at once.
+        plot.emplace (targets.plot);
+        writePlot (*plot, onMessageThread ([&] { return drawResponsePlot (response, plotTitle (host, written.settingsText, sampleRate)); }));
+    }
 
     juce::String error;
-    if (! audio.commit (error) || ! plot.commit (error))
+    if (! audio.commit (error) || (plot.has_value() && ! plot->commit (error)))
         fail (error);
 
     if (written.clippedSamples > 0)
-        printNote (progress.line, "warning: " + juce::String (written.clippedSamples) + " samples clipped at full scale in "
-                                      + targets.output.getFileName());
+        note ("warning: " + juce::String (written.clippedSamples) + " samples clipped at full scale in "
+              + targets.output.getFileName());
 
     const RenderFacts facts { in.label, (double) in.source->getLength() / sampleRate, channels, sampleRate, in.details,
-                              rendered.input, written.output,
+                              options.measureLoudness ? std::optional (rendered.input) : std::nullopt,
+                              options.measureLoudness ? std::optional (written.output) : std::nullopt,
                               options.matchLoudness ? std::optional<double> (rendered.match.gainDb) : std::nullopt,
                               targets.output, targets.plot };
     return { written.settingsText, renderReport (host, facts, response), rendered.input, written.output, rendered.match.gainDb };

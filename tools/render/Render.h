@@ -5,7 +5,10 @@
 #include "HostedPlugin.h"
 #include "Loudness.h"
 #include "Options.h"
+#include "OutputNames.h"
 #include "ProgressLine.h"
+
+#include <functional>
 
 namespace olvar::render
 {
@@ -17,10 +20,13 @@ struct Outcome
     double gainDb = 0.0;
 };
 
-// Renders input (juce::File() for the demo) with the run's options: the audio, matched in
-// loudness when asked, then the response plot; both files take their names only when both are
-// complete. Throws a Failure saying why when the render cannot be done.
-Outcome renderOne (const Host& host, const Options& options, const juce::File& input, bool plotNamedWithFormat,
-                   const ProgressShare& progress);
+// Where a render's notes and warnings go, each a line of text.
+using NoteFunction = std::function<void (const juce::String&)>;
+
+// Renders input (juce::File() for the demo) with the run's options into targets: the audio,
+// matched in loudness when asked, then the response plot when there is one; each file takes its
+// name only when both are complete. Throws a Failure saying why when the render cannot be done.
+Outcome renderOne (const Host& host, const Options& options, const juce::File& input, const Targets& targets,
+                   ProgressShare& progress, const NoteFunction& note);
 
 } // namespace olvar::render

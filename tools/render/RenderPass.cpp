@@ -2,6 +2,7 @@
 #include "RenderPass.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace olvar::render
 {
@@ -38,9 +39,12 @@ int takeOutput (const juce::AudioBuffer<Sample>& block, int64_t outputStart, int
 }
 
 template <typename Sample>
-Pass render (juce::AudioPluginInstance& instance, Source& source, int blockSize, double gain, Sink* sink,
-             LoudnessMeter* inputMeter, const std::function<void (double)>& reportFraction)
+Pass render (juce::AudioPluginInstance& instance, Source& source, int blockSize, const PassPlan& plan,
+             const std::function<void (double)>& reportFraction)
 {
+    const auto gain = plan.gain;
+    auto* const sink = plan.sink;
+    auto* const inputMeter = plan.inputMeter;
     const auto channels = source.getNumChannels();
     const auto total = source.getLength();
     const auto latency = (int64_t) std::max (0, instance.getLatencySamples());
@@ -48,7 +52,10 @@ Pass render (juce::AudioPluginInstance& instance, Source& source, int blockSize,
     juce::AudioBuffer<double> input (channels, blockSize), output (channels, blockSize);
     juce::AudioBuffer<Sample> work (channels, blockSize);
     juce::MidiBuffer midi;
-    LoudnessMeter outputMeter (channels, source.getSampleRate());
+    std::optional<LoudnessMeter> outputMeter;
+
+    if (plan.measureOutput)
+        outputMeter.emplace (channels, source.getSampleRate());
 
     for (int64_t position = 0; position < total + latency;)
     {
@@ -68,28 +75,27 @@ Pass render (juce::AudioPluginInstance& instance, Source& source, int blockSize,
             if (sink != nullptr)
                 sink->write (output, length);
 
-            outputMeter.add (output.getArrayOfReadPointers(), length);
+            if (outputMeter.has_value())
+                outputMeter->add (output.getArrayOfReadPointers(), length);
         }
 
         position += numSamples;
         reportFraction ((double) std::clamp<int64_t> (position - latency, 0, total) / (double) std::max<int64_t> (total, 1));
     }
 
-    return { outputMeter.getReading(), sink != nullptr ? sink->getClippedSamples() : 0, {} };
+    return { outputMeter.has_value() ? outputMeter->getReading() : LoudnessReading {},
+             sink != nullptr ? sink->getClippedSamples() : 0, {} };
 }
 } // namespace
 
-Pass renderPass (const Host& host, Source& source, double gain, Sink* sink, LoudnessMeter* inputMeter,
-                 const std::function<void (double)>& reportFraction)
+Pass renderPass (const Host& host, Source& source, const PassPlan& plan, const std::function<void (double)>& reportFraction)
 {
     source.rewind();
     auto instance = createPrepared (host, source.getSampleRate(), host.blockSize, source.getNumChannels());
-    const auto settingsText = describeSettings (*instance);
+    const auto settingsText = onMessageThread ([&] { return describeSettings (*instance); });
 
-    auto pass = host.doublePrecision
-                    ? render<double> (*instance, source, host.blockSize, gain, sink, inputMeter, reportFraction)
-                    : render<float> (*instance, source, host.blockSize, gain, sink, inputMeter, reportFraction);
-    instance->releaseResources();
+    auto pass = host.doublePrecision ? render<double> (*instance, source, host.blockSize, plan, reportFraction)
+                                     : render<float> (*instance, source, host.blockSize, plan, reportFraction);
     pass.settingsText = settingsText;
     return pass;
 }

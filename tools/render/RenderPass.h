@@ -15,17 +15,24 @@ namespace olvar::render
 // What one pass of the source through the plug-in gave.
 struct Pass
 {
-    LoudnessReading output;
+    LoudnessReading output {}; // when measured
     int64_t clippedSamples = 0;
     juce::String settingsText; // the instance's own account of its settings
 };
 
+// What one pass does with the source and the output.
+struct PassPlan
+{
+    double gain = 1.0;                     // scales the output
+    Sink* sink = nullptr;                  // where the output is written, if anywhere
+    LoudnessMeter* inputMeter = nullptr;   // measures the input, if there is one
+    bool measureOutput = true;             // the output's loudness as written, in Pass::output
+};
+
 // A pass from the start of the source through a fresh instance, which starts at the settings:
-// every pass over the same source gives the same samples. The output is scaled by gain, written
-// to the sink if there is one and measured as written; the input is measured by inputMeter if
-// there is one. The plug-in's reported latency is compensated, so the output lines up with the
-// input and has its length. reportFraction is told how much of the pass is done.
-Pass renderPass (const Host& host, Source& source, double gain, Sink* sink, LoudnessMeter* inputMeter,
-                 const std::function<void (double)>& reportFraction);
+// every pass over the same source gives the same samples. The plug-in's reported latency is
+// compensated, so the output lines up with the input and has its length. reportFraction is told
+// how much of the pass is done.
+Pass renderPass (const Host& host, Source& source, const PassPlan& plan, const std::function<void (double)>& reportFraction);
 
 } // namespace olvar::render

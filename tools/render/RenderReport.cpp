@@ -49,13 +49,19 @@ juce::String bandGainTable (const MagnitudeResponse& response)
 
 juce::String renderReport (const Host& host, const RenderFacts& facts, const MagnitudeResponse& response)
 {
-    auto report = renderedLine (host, facts) + bandGainTable (response) + loudnessTable (facts.input, facts.output);
+    auto report = renderedLine (host, facts) + bandGainTable (response);
+
+    if (facts.input.has_value() && facts.output.has_value())
+        report << loudnessTable (*facts.input, *facts.output);
 
     if (facts.gainDb.has_value())
         report << "Gain applied: " << gainText (*facts.gainDb) << " dB, matching the input's integrated loudness\n";
 
-    report << "Audio: " << facts.audio.getFullPathName() << "\n"
-           << "Plot:  " << facts.plot.getFullPathName() << "\n";
+    report << "Audio: " << facts.audio.getFullPathName() << "\n";
+
+    if (facts.plot != juce::File())
+        report << "Plot:  " << facts.plot.getFullPathName() << "\n";
+
     return report;
 }
 

@@ -21,13 +21,13 @@ struct RenderFacts
     int channels;
     double sampleRate;
     FileDetails details;      // the input's format and depth
-    LoudnessReading input, output;
+    std::optional<LoudnessReading> input, output; // when measured
     std::optional<double> gainDb; // the gain applied when matching loudness
-    juce::File audio, plot;
+    juce::File audio, plot;       // plot: juce::File() when none was drawn
 };
 
-// What was rendered and how, the gain at each band frequency, the loudness table, the gain
-// applied when matching, and where the files went.
+// What was rendered and how, the gain at each band frequency, the loudness table (when measured),
+// the gain applied when matching, and where the files went.
 juce::String renderReport (const Host& host, const RenderFacts& facts, const MagnitudeResponse& response);
 
 // "Olvar response: Enable On, Level 0.75 (readout +50), Pitch 0.30, 48000 Hz, single precision".
