@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -142,4 +143,95 @@ INSTANTIATE_TEST_SUITE_P (
         MeterCase { "Silence", 2, 48000.0, { { 5.0, 1000.0, none, none } }, none, 0.0, none, none, 0.0 },
         MeterCase { "TooShort", 2, 48000.0, { { 0.3, 1000.0, -23.0, -23.0 } }, none, 0.0, -23.0, unchecked, 0.1 },
         MeterCase { "UnderTheAbsoluteGate", 2, 48000.0, { { 10.0, 1000.0, -75.0, -75.0 } }, none, 0.0, -75.0, unchecked, 0.1 }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+//==============================================================================
+// The true-peak meter against libebur128's own, which it replaces: the same figures, whatever
+// the blocks, also where it skips stretches that cannot raise the peak.
+#include "TruePeak.h"
+
+#include <ebur128.h>
+
+#include <random>
+
+namespace
+{
+struct PeakCase
+{
+    const char* name;
+    double sampleRate;
+    int blockSize;
+    std::function<double (int64_t frame, int channel)> signal;
+    int64_t frames;
+};
+
+void PrintTo (const PeakCase& c, std::ostream* os) { *os << c.name; }
+
+double libebur128TruePeak (const PeakCase& c, const std::vector<std::vector<double>>& audio)
+{
+    auto* state = ebur128_init (2, (unsigned long) c.sampleRate, EBUR128_MODE_TRUE_PEAK);
+    std::vector<double> interleaved;
+
+    for (int64_t i = 0; i < c.frames; ++i)
+        for (const auto& channel : audio)
+            interleaved.push_back (channel[(size_t) i]);
+
+    EXPECT_EQ (ebur128_add_frames_double (state, interleaved.data(), (size_t) c.frames), EBUR128_SUCCESS);
+    double peak = 0.0;
+
+    for (unsigned int channel = 0; channel < 2; ++channel)
+    {
+        double channelPeak = 0.0;
+        EXPECT_EQ (ebur128_true_peak (state, channel, &channelPeak), EBUR128_SUCCESS);
+        peak = std::max (peak, channelPeak);
+    }
+
+    ebur128_destroy (&state);
+    return peak;
+}
+
+double noise (int64_t frame, int channel)
+{
+    return std::sin ((double) frame * 12.9898 + channel * 78.233) * 0.4;
+}
+
+// A quarter of the sample rate, 45 degrees off the samples: its peaks fall between them.
+double betweenSamples (int64_t frame, int) { return 0.5 * std::sin (pi * ((double) frame / 2.0 + 0.25)); }
+
+class TruePeakAgreement : public ::testing::TestWithParam<PeakCase> {};
+} // namespace
+
+TEST_P (TruePeakAgreement, SameFiguresAsLibebur128)
+{
+    const auto& c = GetParam();
+    std::vector<std::vector<double>> audio (2, std::vector<double> ((size_t) c.frames));
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int64_t i = 0; i < c.frames; ++i)
+            audio[(size_t) channel][(size_t) i] = c.signal (i, channel);
+
+    olvar::render::TruePeakMeter meter (2, c.sampleRate);
+
+    for (int64_t start = 0; start < c.frames; start += c.blockSize)
+    {
+        const double* block[] { audio[0].data() + start, audio[1].data() + start };
+        meter.add (block, (int) std::min<int64_t> (c.blockSize, c.frames - start));
+    }
+
+    const auto ours = std::max (meter.getPeak (0), meter.getPeak (1));
+    const auto theirs = libebur128TruePeak (c, audio);
+    EXPECT_NEAR (20.0 * std::log10 (ours), 20.0 * std::log10 (theirs), 0.001) << ours << " against " << theirs;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, TruePeakAgreement,
+    ::testing::Values (
+        PeakCase { "NoiseAt48kInBlocksOf512", 48000.0, 512, noise, 48000 },
+        PeakCase { "NoiseAt44k1SampleBySample", 44100.0, 1, noise, 20000 },
+        PeakCase { "PeaksBetweenSamplesAt48k", 48000.0, 333, betweenSamples, 10000 },
+        PeakCase { "PeaksBetweenSamplesAt96k", 96000.0, 4096, betweenSamples, 10000 },
+        PeakCase { "SamplesAloneAt192k", 192000.0, 100, betweenSamples, 10000 },
+        // Skipped stretches: quiet until a loud burst late on, and loud first then quiet.
+        PeakCase { "BurstAfterQuiet", 48000.0, 64, [] (int64_t i, int ch) { return i > 30000 && i < 30040 ? betweenSamples (i, ch) : 0.01 * noise (i, ch); }, 48000 },
+        PeakCase { "QuietAfterBurst", 48000.0, 64, [] (int64_t i, int ch) { return i < 40 ? 0.1 * noise (i, ch) : noise (i, ch) * 0.2; }, 48000 }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });

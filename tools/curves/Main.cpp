@@ -83,7 +83,8 @@ double levelForReadout (int readout)
 MagnitudeResponse measure (juce::VST3PluginFormat& format, const juce::PluginDescription& description, double level, double pitch)
 {
     const Host host { format, description, { true, level, pitch }, 512, false };
-    return { measureImpulseResponse (host, sampleRate, 2), sampleRate };
+    HostedPlugin plugin (host);
+    return { measureImpulseResponse (plugin, sampleRate, 2), sampleRate };
 }
 
 juce::String readoutName (int readout)

@@ -115,15 +115,17 @@ public:
 private:
     void renderRemaining()
     {
+        HostedPlugin instance (host);
+
         for (auto index = nextInput++; index < inputs.size(); index = nextInput++)
         {
-            results[index] = renderFile (index);
+            results[index] = renderFile (instance, index);
             finished[index] = true;
             printFinished();
         }
     }
 
-    Result renderFile (size_t index)
+    Result renderFile (HostedPlugin& instance, size_t index)
     {
         const auto& input = inputs[index].file;
         Result result;
@@ -133,7 +135,7 @@ private:
 
         try
         {
-            const auto outcome = renderOne (host, options, input, targets[index], share, note);
+            const auto outcome = renderOne (instance, options, input, targets[index], responses, share, note);
             result.report = outcome.report;
             result.settingsText = outcome.settingsText;
             result.row = { result.row.file, true, outcome.input, outcome.output, outcome.gainDb };
@@ -222,6 +224,7 @@ private:
     const std::vector<Targets> targets;
     const std::vector<double> seconds;
     ProgressLine progress;
+    ResponseCache responses;
     const juce::File currentFolder = juce::File::getCurrentWorkingDirectory();
 
     std::vector<Result> results;

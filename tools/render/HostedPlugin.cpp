@@ -48,10 +48,10 @@ juce::String signedNumber (double value)
 }
 
 template <typename Sample>
-std::vector<float> impulseResponse (const Host& host, double sampleRate, int channels)
+std::vector<float> impulseResponse (HostedPlugin& plugin, double sampleRate, int channels)
 {
     const auto size = impulseResponseLength (sampleRate);
-    const auto instance = createPrepared (host, sampleRate, size, channels);
+    auto& instance = plugin.prepare (sampleRate, size, channels);
     juce::AudioBuffer<Sample> buffer (channels, size);
     buffer.clear();
 
@@ -59,7 +59,7 @@ std::vector<float> impulseResponse (const Host& host, double sampleRate, int cha
         buffer.setSample (channel, 0, (Sample) 1);
 
     juce::MidiBuffer midi;
-    instance->processBlock (buffer, midi);
+    instance.processBlock (buffer, midi);
 
     std::vector<float> response ((size_t) size);
     for (int i = 0; i < size; ++i)
@@ -114,45 +114,59 @@ void ReleaseOnMessageThread::operator() (juce::AudioPluginInstance* instance) co
     });
 }
 
-HostedInstance createPrepared (const Host& host, double sampleRate, int blockSize, int channels)
+juce::AudioPluginInstance& HostedPlugin::prepare (double sampleRate, int blockSize, int channelsToUse)
 {
-    return onMessageThread ([&]
+    callOnMessageThread ([&]
     {
         const auto& name = host.description.name;
-        juce::String error;
-        HostedInstance instance (host.format.createInstanceFromDescription (host.description, sampleRate, blockSize, error).release());
 
         if (instance == nullptr)
-            fail ("cannot create " + name + ": " + (error.isEmpty() ? juce::String ("unknown error") : error));
+        {
+            juce::String error;
+            instance.reset (host.format.createInstanceFromDescription (host.description, sampleRate, blockSize, error).release());
 
-        setLayout (*instance, name, channels);
+            if (instance == nullptr)
+                fail ("cannot create " + name + ": " + (error.isEmpty() ? juce::String ("unknown error") : error));
 
-        if (host.doublePrecision)
-            setDoublePrecision (*instance, name);
+            if (host.doublePrecision)
+                setDoublePrecision (*instance, name);
 
-        findParameter (*instance, "Enable").setValueNotifyingHost (host.settings.enable ? 1.0f : 0.0f);
-        findParameter (*instance, "Level").setValueNotifyingHost ((float) host.settings.level);
-        findParameter (*instance, "Pitch").setValueNotifyingHost ((float) host.settings.pitch);
+            findParameter (*instance, "Enable").setValueNotifyingHost (host.settings.enable ? 1.0f : 0.0f);
+            findParameter (*instance, "Level").setValueNotifyingHost ((float) host.settings.level);
+            findParameter (*instance, "Pitch").setValueNotifyingHost ((float) host.settings.pitch);
+            instance->setNonRealtime (true);
+        }
 
-        instance->setNonRealtime (true);
+        instance->releaseResources();
+
+        if (channelsToUse != channels)
+        {
+            setLayout (*instance, name, channelsToUse);
+            channels = channelsToUse;
+        }
+
         instance->prepareToPlay (sampleRate, blockSize);
-        return instance;
+    });
+
+    return *instance;
+}
+
+juce::String HostedPlugin::describeSettings()
+{
+    return onMessageThread ([this]
+    {
+        auto& level = findParameter (*instance, "Level");
+        return "Enable " + findParameter (*instance, "Enable").getCurrentValueAsText()
+               + ", Level " + level.getCurrentValueAsText()
+               + " (readout " + signedNumber (200.0 * level.getValue() - 100.0) + ")"
+               + ", Pitch " + findParameter (*instance, "Pitch").getCurrentValueAsText();
     });
 }
 
-juce::String describeSettings (juce::AudioPluginInstance& instance)
+std::vector<float> measureImpulseResponse (HostedPlugin& plugin, double sampleRate, int channels)
 {
-    auto& level = findParameter (instance, "Level");
-    return "Enable " + findParameter (instance, "Enable").getCurrentValueAsText()
-           + ", Level " + level.getCurrentValueAsText()
-           + " (readout " + signedNumber (200.0 * level.getValue() - 100.0) + ")"
-           + ", Pitch " + findParameter (instance, "Pitch").getCurrentValueAsText();
-}
-
-std::vector<float> measureImpulseResponse (const Host& host, double sampleRate, int channels)
-{
-    return host.doublePrecision ? impulseResponse<double> (host, sampleRate, channels)
-                                : impulseResponse<float> (host, sampleRate, channels);
+    return plugin.getHost().doublePrecision ? impulseResponse<double> (plugin, sampleRate, channels)
+                                            : impulseResponse<float> (plugin, sampleRate, channels);
 }
 
 } // namespace olvar::render

@@ -54,16 +54,35 @@ struct ReleaseOnMessageThread
 
 using HostedInstance = std::unique_ptr<juce::AudioPluginInstance, ReleaseOnMessageThread>;
 
-// A hosted instance with the settings applied before it is prepared, so it starts at them,
-// in the host's precision; made on the message thread, to be processed on any one thread.
-// Throws a Failure when the plug-in refuses any of it.
-HostedInstance createPrepared (const Host& host, double sampleRate, int blockSize, int channels);
+// The plug-in instance one thread renders with, made with the settings applied before it is
+// first prepared, in the host's precision. Each use prepares it afresh, as a host does when
+// playback starts again: released, then prepared, which resets the plug-in's engine, so every
+// use gives what a new instance would. One instance serves every render of a thread because
+// making and deleting one costs more than a short render (deleting waits for its update check).
+// Made, prepared and deleted on the message thread; processed on the thread that uses it.
+class HostedPlugin
+{
+public:
+    explicit HostedPlugin (const Host& hostToUse) : host (hostToUse) {}
 
-// What the plug-in itself reports, so a value it rejected or snapped shows:
-// "Enable On, Level 0.75 (readout +50), Pitch 0.30". Call it on the message thread.
-juce::String describeSettings (juce::AudioPluginInstance& instance);
+    // The instance, prepared afresh for blocks of up to blockSize samples of channels (1 or 2)
+    // at sampleRate. Throws a Failure when the plug-in refuses any of it.
+    juce::AudioPluginInstance& prepare (double sampleRate, int blockSize, int channels);
 
-// The whole impulse response in one block of a fresh instance: at least a second, a power of two.
-std::vector<float> measureImpulseResponse (const Host& host, double sampleRate, int channels);
+    // What the plug-in itself reports, so a value it rejected or snapped shows:
+    // "Enable On, Level 0.75 (readout +50), Pitch 0.30".
+    juce::String describeSettings();
+
+    const Host& getHost() const { return host; }
+
+private:
+    const Host& host;
+    HostedInstance instance;
+    int channels = 0;
+};
+
+// The whole impulse response in one block of the instance prepared afresh: at least a second,
+// a power of two.
+std::vector<float> measureImpulseResponse (HostedPlugin& plugin, double sampleRate, int channels);
 
 } // namespace olvar::render

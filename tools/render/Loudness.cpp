@@ -2,6 +2,8 @@
 
 #include "Loudness.h"
 
+#include "TruePeak.h"
+
 #include <ebur128.h>
 
 #include <algorithm>
@@ -30,17 +32,21 @@ bool LoudnessReading::hasIntegrated() const
     return std::isfinite (integratedLufs);
 }
 
+// libebur128 for the loudness and the sample peak; its true peak, which took most of a render's
+// time, from a meter of our own that gives the same figures.
 struct LoudnessMeter::State
 {
-    ebur128_state* meter = nullptr;
-
+    State (int channels, double sampleRate) : truePeak (channels, sampleRate) {}
     ~State() { ebur128_destroy (&meter); }
+
+    ebur128_state* meter = nullptr;
+    TruePeakMeter truePeak;
 };
 
 LoudnessMeter::LoudnessMeter (int channels, double sampleRate)
-    : state (std::make_unique<State>()), numChannels (channels)
+    : state (std::make_unique<State> (channels, sampleRate)), numChannels (channels)
 {
-    constexpr int modes = EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK;
+    constexpr int modes = EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK;
     state->meter = ebur128_init ((unsigned int) channels, (unsigned long) std::lround (sampleRate), modes);
 
     if (state->meter == nullptr)
@@ -62,6 +68,7 @@ void LoudnessMeter::add (const double* const* channels, int numSamples)
             interleaved[(size_t) i * (size_t) numChannels + (size_t) channel] = channels[channel][i];
 
     check (ebur128_add_frames_double (state->meter, interleaved.data(), (size_t) numSamples), "take audio");
+    state->truePeak.add (channels, numSamples);
 }
 
 LoudnessReading LoudnessMeter::getReading() const
@@ -74,11 +81,10 @@ LoudnessReading LoudnessMeter::getReading() const
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
-        double sample = 0.0, inBetween = 0.0;
+        double sample = 0.0;
         check (ebur128_sample_peak (state->meter, (unsigned int) channel, &sample), "read a sample peak");
-        check (ebur128_true_peak (state->meter, (unsigned int) channel, &inBetween), "read a true peak");
         samplePeak = std::max (samplePeak, sample);
-        truePeak = std::max (truePeak, inBetween);
+        truePeak = std::max (truePeak, state->truePeak.getPeak (channel));
     }
 
     // libebur128 gives -HUGE_VAL when no block passes the gates.

@@ -22,20 +22,20 @@ namespace
 class Passes
 {
 public:
-    Passes (const Host& hostToUse, Source& sourceToRender, ProgressShare& progressToShare, bool measureLoudness)
-        : host (hostToUse), source (sourceToRender), progress (progressToShare), measure (measureLoudness) {}
+    Passes (HostedPlugin& pluginToUse, Source& sourceToRender, ProgressShare& progressToShare, bool measureLoudness)
+        : plugin (pluginToUse), source (sourceToRender), progress (progressToShare), measure (measureLoudness) {}
 
-    Pass run (double gainDb, Sink* sink, LoudnessMeter* inputMeter)
+    Pass run (double gainDb, Sink* sink, LoudnessMeterThread* inputMeter)
     {
         const auto pass = done++;
-        return renderPass (host, source, { std::pow (10.0, gainDb / 20.0), sink, inputMeter, measure },
+        return renderPass (plugin, source, { std::pow (10.0, gainDb / 20.0), sink, inputMeter, measure },
                            [this, pass] (double fraction) { progress.update (pass, fraction); });
     }
 
     bool measuresLoudness() const { return measure; }
 
 private:
-    const Host& host;
+    HostedPlugin& plugin;
     Source& source;
     ProgressShare& progress;
     bool measure;
@@ -52,7 +52,7 @@ struct Rendered
 Rendered renderAudio (Passes& passes, AudioOutput& audio, const RenderInput& in, bool matching)
 {
     const auto& source = *in.source;
-    std::optional<LoudnessMeter> inputMeter;
+    std::optional<LoudnessMeterThread> inputMeter;
 
     if (passes.measuresLoudness())
         inputMeter.emplace (source.getNumChannels(), source.getSampleRate());
@@ -78,12 +78,23 @@ void noteDepthChange (const FileDetails& input, const FileDetails& written, cons
                              + " " + shortName (input.formatName) + " that can be written");
 }
 
-void writePlot (const PendingFile& plot, const juce::Image& image)
+juce::MemoryBlock encodePng (const juce::Image& image)
+{
+    juce::MemoryBlock bytes;
+    juce::MemoryOutputStream stream (bytes, false);
+
+    if (! juce::PNGImageFormat().writeImageToStream (image, stream))
+        fail ("cannot encode the plot as a PNG image");
+
+    stream.flush();
+    return bytes;
+}
+
+void writePlot (const PendingFile& plot, const juce::MemoryBlock& png)
 {
     juce::FileOutputStream stream (plot.getTemporary());
-    juce::PNGImageFormat png;
 
-    if (stream.failedToOpen() || ! png.writeImageToStream (image, stream))
+    if (stream.failedToOpen() || ! stream.write (png.getData(), png.getSize()))
         fail ("cannot write the plot to " + plot.getTemporary().getFullPathName());
 
     stream.flush();
@@ -93,9 +104,27 @@ void writePlot (const PendingFile& plot, const juce::Image& image)
 }
 } // namespace
 
-Outcome renderOne (const Host& host, const Options& options, const juce::File& input, const Targets& targets,
-                   ProgressShare& progress, const NoteFunction& note)
+std::shared_ptr<const ResponseCache::Entry> ResponseCache::get (double sampleRate, int channels, const std::function<Entry()>& make)
 {
+    const std::pair key (sampleRate, channels);
+
+    {
+        const std::scoped_lock locked (lock);
+
+        if (const auto found = entries.find (key); found != entries.end())
+            return found->second;
+    }
+
+    // Made unlocked: two renders may make the same entry at once; both make the same, the first is kept.
+    auto made = std::make_shared<const Entry> (make());
+    const std::scoped_lock locked (lock);
+    return entries.emplace (key, std::move (made)).first->second;
+}
+
+Outcome renderOne (HostedPlugin& plugin, const Options& options, const juce::File& input, const Targets& targets,
+                   ResponseCache& responses, ProgressShare& progress, const NoteFunction& note)
+{
+    const auto& host = plugin.getHost();
     const auto in = openRenderInput (input, options, note);
     prepareTargets (options, targets, input);
     const auto sampleRate = in.source->getSampleRate();
@@ -105,20 +134,29 @@ Outcome renderOne (const Host& host, const Options& options, const juce::File& i
     AudioOutput audio (targets.output, *in.format, in.details, in.metadata, sampleRate, channels);
     noteDepthChange (in.details, audio.getWritten(), note);
 
-    Passes passes (host, *in.source, progress, options.measureLoudness);
+    Passes passes (plugin, *in.source, progress, options.measureLoudness);
     const auto rendered = renderAudio (passes, audio, in, options.matchLoudness);
     const auto& written = rendered.match.written;
     audio.finish();
 
     // The response at the same settings, rate, layout and precision.
-    const MagnitudeResponse response (measureImpulseResponse (host, sampleRate, channels), sampleRate);
+    const auto measured = responses.get (sampleRate, channels, [&]
+    {
+        ResponseCache::Entry entry { MagnitudeResponse (measureImpulseResponse (plugin, sampleRate, channels), sampleRate), {} };
+
+        // Drawn where a host draws, on the message thread: text is not drawn on several at once.
+        if (options.drawPlot)
+            entry.plot = encodePng (onMessageThread ([&] { return drawResponsePlot (entry.response, plotTitle (host, written.settingsText, sampleRate)); }));
+
+        return entry;
+    });
+    const auto& response = measured->response;
     std::optional<PendingFile> plot;
 
     if (targets.plot != juce::File())
     {
-        // Drawn where a host draws, on the message thread: text is not drawn on several at once.
         plot.emplace (targets.plot);
-        writePlot (*plot, onMessageThread ([&] { return drawResponsePlot (response, plotTitle (host, written.settingsText, sampleRate)); }));
+        writePlot (*plot, measured->plot);
     }
 
     juce::String error;

@@ -52,7 +52,7 @@ Pass render (juce::AudioPluginInstance& instance, Source& source, int blockSize,
     juce::AudioBuffer<double> input (channels, blockSize), output (channels, blockSize);
     juce::AudioBuffer<Sample> work (channels, blockSize);
     juce::MidiBuffer midi;
-    std::optional<LoudnessMeter> outputMeter;
+    std::optional<LoudnessMeterThread> outputMeter;
 
     if (plan.measureOutput)
         outputMeter.emplace (channels, source.getSampleRate());
@@ -88,15 +88,15 @@ Pass render (juce::AudioPluginInstance& instance, Source& source, int blockSize,
 }
 } // namespace
 
-Pass renderPass (const Host& host, Source& source, const PassPlan& plan, const std::function<void (double)>& reportFraction)
+Pass renderPass (HostedPlugin& plugin, Source& source, const PassPlan& plan, const std::function<void (double)>& reportFraction)
 {
     source.rewind();
-    auto instance = createPrepared (host, source.getSampleRate(), host.blockSize, source.getNumChannels());
-    const auto settingsText = onMessageThread ([&] { return describeSettings (*instance); });
+    const auto& host = plugin.getHost();
+    auto& instance = plugin.prepare (source.getSampleRate(), host.blockSize, source.getNumChannels());
 
-    auto pass = host.doublePrecision ? render<double> (*instance, source, host.blockSize, plan, reportFraction)
-                                     : render<float> (*instance, source, host.blockSize, plan, reportFraction);
-    pass.settingsText = settingsText;
+    auto pass = host.doublePrecision ? render<double> (instance, source, host.blockSize, plan, reportFraction)
+                                     : render<float> (instance, source, host.blockSize, plan, reportFraction);
+    pass.settingsText = plugin.describeSettings();
     return pass;
 }
 

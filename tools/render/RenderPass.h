@@ -4,6 +4,7 @@
 
 #include "HostedPlugin.h"
 #include "Loudness.h"
+#include "MeterThread.h"
 #include "Sink.h"
 #include "Source.h"
 
@@ -25,14 +26,14 @@ struct PassPlan
 {
     double gain = 1.0;                     // scales the output
     Sink* sink = nullptr;                  // where the output is written, if anywhere
-    LoudnessMeter* inputMeter = nullptr;   // measures the input, if there is one
+    LoudnessMeterThread* inputMeter = nullptr; // measures the input, if there is one
     bool measureOutput = true;             // the output's loudness as written, in Pass::output
 };
 
-// A pass from the start of the source through a fresh instance, which starts at the settings:
-// every pass over the same source gives the same samples. The plug-in's reported latency is
-// compensated, so the output lines up with the input and has its length. reportFraction is told
-// how much of the pass is done.
-Pass renderPass (const Host& host, Source& source, const PassPlan& plan, const std::function<void (double)>& reportFraction);
+// A pass from the start of the source through the plug-in prepared afresh, which starts at the
+// settings: every pass over the same source gives the same samples. The plug-in's reported
+// latency is compensated, so the output lines up with the input and has its length.
+// reportFraction is told how much of the pass is done.
+Pass renderPass (HostedPlugin& plugin, Source& source, const PassPlan& plan, const std::function<void (double)>& reportFraction);
 
 } // namespace olvar::render
