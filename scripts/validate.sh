@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The sanitizer builds and the fuzzing, after the Release suite (scripts/test.sh runs this):
 #   asan  - AddressSanitizer + UBSan build (clang, with the libFuzzer targets) and its test suite
-#   fuzz  - each libFuzzer target for OLVAR_FUZZ_SECONDS (default 60) from fuzz/corpus/, both at once,
+#   fuzz  - each libFuzzer target for OLVAR_FUZZ_SECONDS (default 60) from fuzz/corpus/, all at once,
 #           with the random seed OLVAR_FUZZ_SEED (default 1) so that a run can be repeated
 #   tsan  - ThreadSanitizer build and its test suite
 # Usage: scripts/validate.sh [asan] [fuzz] [tsan]   (default: all three, in that order)
@@ -49,7 +49,9 @@ fuzz() {
     export LSAN_OPTIONS="suppressions=$PWD/sanitizers/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/sanitizers/ubsan.supp"
 
-    for target in state envelope; do
+    local targets=(state envelope input)
+
+    for target in "${targets[@]}"; do
         local work=build-asan/fuzz/$target
         rm -rf "$work" && mkdir -p "$work/corpus" "$work/artifacts"
         build-asan/fuzz/olvar-fuzz-$target -max_total_time="$seconds" -seed="$seed" -max_len=4096 -timeout=10 -rss_limit_mb=4096 \
@@ -58,8 +60,8 @@ fuzz() {
         pids+=($!)
     done
 
-    for i in 0 1; do
-        target=$([ $i -eq 0 ] && echo state || echo envelope)
+    for i in "${!targets[@]}"; do
+        target=${targets[$i]}
         local log=build-asan/fuzz/$target/log.txt
         if wait "${pids[$i]}"; then
             echo "fuzz $target: $(grep -E '^Done [0-9]+ runs' "$log"), corpus $(ls "build-asan/fuzz/$target/corpus" | wc -l) new inputs"

@@ -1103,6 +1103,16 @@ protected:
         common[15] = (char) (26384 & 0xff);
         ASSERT_TRUE (file ("wide.aiff").replaceWithData (aiff.getData(), aiff.getSize()));
 
+        // A chunk claiming more than the file holds, before the audio.
+        juce::MemoryBlock wav;
+        ASSERT_TRUE (file ("in.wav").loadFileAsData (wav));
+        juce::MemoryOutputStream damaged;
+        damaged.write (wav.getData(), 12);
+        damaged.write ("junk", 4);
+        damaged.writeInt (0x7fffffff);
+        damaged.write (static_cast<const char*> (wav.getData()) + 12, wav.getSize() - 12);
+        ASSERT_TRUE (file ("chunky.wav").replaceWithData (damaged.getData(), damaged.getDataSize()));
+
         ASSERT_TRUE (file ("sub").createDirectory());
         writeAudio (file ("sub/in.wav"), makeSignal (16, false, 2, 44100.0, 2000, 5));
         ASSERT_TRUE (file ("notes.txt").replaceWithText ("not audio"));
@@ -1144,6 +1154,7 @@ INSTANTIATE_TEST_SUITE_P (
         ErrorCase { "OutputWithAFolder", { "-o", "out.wav", "sub" }, 2, "takes one input file (got a folder)" },
         ErrorCase { "GarbageInput", { "garbage.wav" }, 1, "cannot read" },
         ErrorCase { "UnknownFormat", { "notes.txt" }, 1, "unknown format" },
+        ErrorCase { "ChunkBeyondTheFile", { "chunky.wav" }, 1, "its \"junk\" chunk claims 2147483647 bytes, more than the file holds after it" },
         ErrorCase { "SampleSizeBeyondTheFormat", { "wide.aiff" }, 1, "its header says 26384 bits per sample, and AIFF files hold 8, 16, 24 or 32" },
         ErrorCase { "ThreeChannels", { "three.wav" }, 1, "only mono and stereo" },
         ErrorCase { "FolderWithoutAudio", { "folder.wav" }, 1, "found no WAV, AIFF or FLAC file to render in the folders given" },

@@ -6,14 +6,15 @@ namespace olvar::render
 
 juce::AudioFormatManager& audioFormats()
 {
-    static juce::AudioFormatManager manager;
-
-    if (manager.getNumKnownFormats() == 0)
+    // Made once, whichever render thread asks first; only read after that.
+    static juce::AudioFormatManager& manager = [] () -> juce::AudioFormatManager&
     {
-        manager.registerFormat (new juce::WavAudioFormat(), true);
-        manager.registerFormat (new juce::AiffAudioFormat(), false);
-        manager.registerFormat (new juce::FlacAudioFormat(), false);
-    }
+        static juce::AudioFormatManager formats;
+        formats.registerFormat (new juce::WavAudioFormat(), true);
+        formats.registerFormat (new juce::AiffAudioFormat(), false);
+        formats.registerFormat (new juce::FlacAudioFormat(), false);
+        return formats;
+    }();
 
     return manager;
 }

@@ -2,6 +2,7 @@
 #include "InputFile.h"
 
 #include "AudioFormats.h"
+#include "ContainerCheck.h"
 #include "Failure.h"
 #include "FlacFrames.h"
 
@@ -84,6 +85,11 @@ InputFile openInput (const juce::File& input)
 
     if (stream == nullptr)
         fail ("cannot open " + input.getFullPathName());
+
+    if (const auto fault = findContainerFault (*stream))
+        fail ("cannot read " + input.getFullPathName() + ": " + *fault);
+
+    stream->setPosition (0);
 
     std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.release(), true));
 
