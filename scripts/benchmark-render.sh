@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # olvar-render's throughput: files per second over a set of generated files for --jobs 1, 2 and
 # the core count (also without plot and loudness: "bare"), beside the same work as one
-# olvar-render per file under xargs -P and as sox (five comparable bands) under xargs -P; then
+# olvar-render per file under xargs -P and as sox (five comparable bands) one file after another
+# and under xargs -P (how far this machine's cores scale); then
 # one long file through sox and through olvar-render with and without its plot and loudness table. Entries run side by side in rounds,
 # each round in a new shuffled order; the table gives each one's median.
 # Usage: scripts/benchmark-render.sh [rounds (default 5)] [files (default 24)] [seconds each (default 20)]
@@ -45,6 +46,7 @@ run_entry() {
         bare-jobs-1) "$render" "${settings[@]}" --jobs 1 --no-plot --no-loudness --output-dir "$out" "$work/in" ;;
         bare-jobs-2) "$render" "${settings[@]}" --jobs 2 --no-plot --no-loudness --output-dir "$out" "$work/in" ;;
         xargs-olvar) ls "$work"/in/*.wav | xargs -P "$cores" -I{} "$render" "${settings[@]}" --jobs 1 --output-dir "$out" {} ;;
+        sox-one-by-one) ls "$work"/in/*.wav | xargs -P 1 -I{} bash -c 'sox "$1" "$2/$(basename "$1")" "${@:3}"' sox {} "$out" "${sox_bands[@]}" ;;
         xargs-sox) ls "$work"/in/*.wav | xargs -P "$cores" -I{} bash -c 'sox "$1" "$2/$(basename "$1")" "${@:3}"' sox {} "$out" "${sox_bands[@]}" ;;
         long-sox) sox "$work/long.wav" "$out/long.wav" "${sox_bands[@]}" ;;
         long-default) "$render" "${settings[@]}" --jobs 1 --output-dir "$out" "$work/long.wav" ;;
@@ -52,7 +54,7 @@ run_entry() {
     esac > /dev/null
 }
 
-entries=(jobs-1 jobs-2 jobs-cores bare-jobs-1 bare-jobs-2 xargs-olvar xargs-sox long-sox long-default long-bare)
+entries=(jobs-1 jobs-2 jobs-cores bare-jobs-1 bare-jobs-2 xargs-olvar sox-one-by-one xargs-sox long-sox long-default long-bare)
 declare -A times
 
 for round in $(seq 1 "$rounds"); do
@@ -71,7 +73,7 @@ echo
 echo "| Entry | seconds | files/s | x --jobs 1 |"
 echo "|---|---|---|---|"
 base=$(echo "${times[jobs-1]}" | median)
-for entry in jobs-1 jobs-2 jobs-cores bare-jobs-1 bare-jobs-2 xargs-olvar xargs-sox; do
+for entry in jobs-1 jobs-2 jobs-cores bare-jobs-1 bare-jobs-2 xargs-olvar sox-one-by-one xargs-sox; do
     t=$(echo "${times[$entry]}" | median)
     awk -v e="$entry" -v t="$t" -v n="$count" -v b="$base" 'BEGIN { printf "| %s | %.2f | %.1f | %.2f |\n", e, t, n / t, b / t }'
 done
