@@ -1097,7 +1097,8 @@ protected:
         juce::MemoryBlock aiff;
         ASSERT_TRUE (file ("wide.aiff").loadFileAsData (aiff));
         auto* bytes = static_cast<char*> (aiff.getData());
-        auto* common = std::search (bytes, bytes + aiff.getSize(), "COMM", "COMM" + 4);
+        const char commonTag[] = "COMM";
+        auto* common = std::search (bytes, bytes + aiff.getSize(), commonTag, commonTag + 4);
         ASSERT_LT (common + 16, bytes + aiff.getSize());
         common[14] = (char) (26384 >> 8); // after the size, the channels and the frames
         common[15] = (char) (26384 & 0xff);
@@ -1456,6 +1457,11 @@ TEST_F (RenderTool, AFolderTreeRendersIntoAnOutputTreeAlikeWithAnyNumberOfJobs)
 
     for (const auto& [name, bytes] : ones)
         EXPECT_TRUE (twos.count (name) != 0 && twos.at (name) == bytes) << name << " differs between one job and two";
+
+    // A file rendered after others by the same job's plug-in comes out as from a plug-in of its own.
+    const auto alone = render ({ "--output-dir", "alone", "library/drums/deeper/b.flac" });
+    ASSERT_EQ (alone.exitCode, 0) << alone.err;
+    EXPECT_TRUE (filesUnder (file ("alone"))["b.flac"] == ones.at ("drums/deeper/b.flac"));
 
     // The reports in the inputs' order either way.
     EXPECT_EQ (two.out.replace (file ("two").getFullPathName(), "OUT"), one.out.replace (file ("one").getFullPathName(), "OUT"));
