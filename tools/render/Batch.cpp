@@ -83,7 +83,7 @@ public:
                   + juce::String (gathered.skipped) + " other files skipped)");
 
         // Each job renders the next input not yet taken, until none is left. Plug-ins are made
-        // and deleted on this thread, which dispatches messages until the last job ends.
+        // and deleted on this thread, which serves the jobs' calls until the last job ends.
         const auto jobs = (int) std::min<size_t> ((size_t) options.jobs, inputs.size());
         std::atomic<int> running { jobs };
         std::vector<std::thread> threads;
@@ -92,12 +92,10 @@ public:
             threads.emplace_back ([this, &running]
             {
                 renderRemaining();
-
-                if (--running == 0)
-                    juce::MessageManager::getInstance()->stopDispatchLoop();
+                --running;
             });
 
-        juce::MessageManager::getInstance()->runDispatchLoop();
+        serveMessageThreadCalls ([&running] { return running == 0; });
 
         for (auto& thread : threads)
             thread.join();

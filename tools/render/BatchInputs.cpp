@@ -14,6 +14,8 @@ namespace
 {
 namespace fs = std::filesystem;
 
+constexpr int maxDepth = 32;
+
 bool isEarlierOutput (const juce::File& file)
 {
     return file.getFileNameWithoutExtension().endsWith ("-olvar");
@@ -26,11 +28,19 @@ public:
         : result (resultToFill), outputFolder (realPath (standardPath (outputFolderToAvoid))) {}
 
     // The output folder is left out where the walk comes upon it, not when it is the folder named.
-    void walk (const fs::path& folder, const juce::File& base, bool named = false)
+    void walk (const fs::path& folder, const juce::File& base, bool named = false, int depth = 0)
     {
         // A folder reached again, through a link or a link's loop, is not walked again.
         if (const auto real = realPath (folder); real.empty() || (real == outputFolder && ! named) || ! visited.insert (real).second)
             return;
+
+        // Where links cannot be resolved (Wine shows Unix links as plain folders), depth ends a loop.
+        if (depth > maxDepth)
+        {
+            result.unreadable.add ("not walking " + juceFile (folder).getFullPathName() + ": more than "
+                                   + juce::String (maxDepth) + " folders deep (a loop of links?)");
+            return;
+        }
 
         std::error_code error;
         std::vector<fs::directory_entry> entries;
@@ -48,7 +58,7 @@ public:
         std::sort (entries.begin(), entries.end(), [] (const auto& a, const auto& b) { return a.path() < b.path(); });
 
         for (const auto& entry : entries)
-            take (entry, base);
+            take (entry, base, depth);
     }
 
 private:
@@ -59,7 +69,7 @@ private:
         return error ? fs::path() : real;
     }
 
-    void take (const fs::directory_entry& entry, const juce::File& base)
+    void take (const fs::directory_entry& entry, const juce::File& base, int depth)
     {
         const auto file = juceFile (entry.path());
         std::error_code error;
@@ -67,7 +77,7 @@ private:
         if (file.getFileName().startsWithChar ('.'))
             ++result.skipped;
         else if (entry.is_directory (error))
-            walk (entry.path(), base);
+            walk (entry.path(), base, false, depth + 1);
         else if (! entry.is_regular_file (error) || isEarlierOutput (file)
                  || audioFormats().findFormatForFileExtension (file.getFileExtension()) == nullptr)
             ++result.skipped;

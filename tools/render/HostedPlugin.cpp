@@ -4,7 +4,11 @@
 #include "Failure.h"
 #include "Response.h"
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 namespace olvar::render
 {
@@ -69,40 +73,71 @@ std::vector<float> impulseResponse (HostedPlugin& plugin, double sampleRate, int
 }
 } // namespace
 
+namespace
+{
+struct PendingCall
+{
+    const std::function<void()>& function;
+    std::exception_ptr thrown;
+    bool done = false;
+};
+
+std::mutex callsLock;
+std::condition_variable callsChanged;
+std::deque<PendingCall*> pendingCalls;
+} // namespace
+
 void callOnMessageThread (const std::function<void()>& function)
 {
-    auto* messageManager = juce::MessageManager::getInstance();
-
-    if (messageManager->isThisTheMessageThread())
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
     {
         function();
         return;
     }
 
-    struct Call
-    {
-        const std::function<void()>& function;
-        std::exception_ptr thrown;
-    } call { function, nullptr };
-
-    messageManager->callFunctionOnMessageThread ([] (void* context) -> void*
-    {
-        auto& pending = *static_cast<Call*> (context);
-
-        try
-        {
-            pending.function();
-        }
-        catch (...)
-        {
-            pending.thrown = std::current_exception();
-        }
-
-        return nullptr;
-    }, &call);
+    PendingCall call { function, nullptr };
+    std::unique_lock locked (callsLock);
+    pendingCalls.push_back (&call);
+    callsChanged.notify_all();
+    callsChanged.wait (locked, [&call] { return call.done; });
 
     if (call.thrown != nullptr)
         std::rethrow_exception (call.thrown);
+}
+
+void serveMessageThreadCalls (const std::function<bool()>& finished)
+{
+    std::unique_lock locked (callsLock);
+
+    for (;;)
+    {
+        if (pendingCalls.empty())
+        {
+            if (finished())
+                return;
+
+            // The render threads do not say when they end: look again now and then.
+            callsChanged.wait_for (locked, std::chrono::milliseconds (10));
+            continue;
+        }
+
+        auto* call = pendingCalls.front();
+        pendingCalls.pop_front();
+        locked.unlock();
+
+        try
+        {
+            call->function();
+        }
+        catch (...)
+        {
+            call->thrown = std::current_exception();
+        }
+
+        locked.lock();
+        call->done = true;
+        callsChanged.notify_all();
+    }
 }
 
 void ReleaseOnMessageThread::operator() (juce::AudioPluginInstance* instance) const

@@ -30,9 +30,14 @@ struct Host
 };
 
 // Runs function on the message thread, as a host makes, sets up and deletes plug-ins there,
-// and gives its result (or throws what it threw). From another thread it waits for the message
-// thread, which must be dispatching messages meanwhile.
+// and gives its result (or throws what it threw). From another thread it waits until the message
+// thread, serving calls in serveMessageThreadCalls, has run it.
 void callOnMessageThread (const std::function<void()>& function);
+
+// On the message thread: runs the calls other threads make through callOnMessageThread, in turn,
+// until finished() is true. A queue of its own rather than JUCE's message loop, which under Wine
+// never ran the calls posted to it from render threads.
+void serveMessageThreadCalls (const std::function<bool()>& finished);
 
 template <typename Function>
 auto onMessageThread (Function&& function)
