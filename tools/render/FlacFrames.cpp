@@ -1,5 +1,5 @@
 // olvar-render's check of a FLAC file's length, from its STREAMINFO block and its last frame
-// headers (the FLAC format specification, "FRAME_HEADER").
+// headers, laid out as in the FLAC format's FRAME_HEADER.
 #include "FlacFrames.h"
 
 #include <array>
