@@ -155,21 +155,24 @@ juce::AudioPluginInstance& HostedPlugin::prepare (double sampleRate, int blockSi
     {
         const auto& name = host.description.name;
 
+        // Kept only once set up whole, so a later render never takes one the plug-in half refused.
         if (instance == nullptr)
         {
             juce::String error;
-            instance.reset (host.format.createInstanceFromDescription (host.description, sampleRate, blockSize, error).release());
+            HostedInstance made (host.format.createInstanceFromDescription (host.description, sampleRate, blockSize, error).release());
 
-            if (instance == nullptr)
+            if (made == nullptr)
                 fail ("cannot create " + name + ": " + (error.isEmpty() ? juce::String ("unknown error") : error));
 
             if (host.doublePrecision)
-                setDoublePrecision (*instance, name);
+                setDoublePrecision (*made, name);
 
-            findParameter (*instance, "Enable").setValueNotifyingHost (host.settings.enable ? 1.0f : 0.0f);
-            findParameter (*instance, "Level").setValueNotifyingHost ((float) host.settings.level);
-            findParameter (*instance, "Pitch").setValueNotifyingHost ((float) host.settings.pitch);
-            instance->setNonRealtime (true);
+            findParameter (*made, "Enable").setValueNotifyingHost (host.settings.enable ? 1.0f : 0.0f);
+            findParameter (*made, "Level").setValueNotifyingHost ((float) host.settings.level);
+            findParameter (*made, "Pitch").setValueNotifyingHost ((float) host.settings.pitch);
+            made->setNonRealtime (true);
+            instance = std::move (made);
+            channels = 0;
         }
 
         instance->releaseResources();
