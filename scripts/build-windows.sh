@@ -22,7 +22,7 @@ scripts/windows/build-dependencies.sh "$build_dir/deps"
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
     # Debian's JUCE package: its CMake files and Linux helper programs serve the cross build.
     juce_dir=$(dpkg -L juce-modules-source | grep -E '/cmake/JUCE-[0-9.]+$' | head -n 1)
-    cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
+    cmake -S . -B "$build_dir" -G "${CMAKE_GENERATOR:-Ninja}" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
         -DOLVAR_WINDOWS_DEPS_PREFIX="$build_dir/deps" \
         -DJUCE_DIR="$juce_dir" \

@@ -28,6 +28,10 @@ for kind in EXE SHARED MODULE; do
     settings+=("CMAKE_${kind}_LINKER_FLAGS:STRING=$(debian_flags LDFLAGS)")
 done
 
+# Ninja keeps both cores busy to the end of a build, where make waits between targets (a folder
+# keeps the generator it was first configured with).
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
+
 cache=$build_dir/CMakeCache.txt
 for setting in "${settings[@]}"; do
     if [ ! -f "$cache" ] || ! grep -qxF -- "$setting" "$cache"; then

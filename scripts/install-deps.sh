@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-    cmake g++ make pkg-config
+    cmake g++ make ninja-build pkg-config
     # dpkg-buildflags: the Release builds take Debian's flags (scripts/configure-release.sh).
     dpkg-dev
     # JUCE, and patch to apply patches/juce/ to a copy of its modules.
