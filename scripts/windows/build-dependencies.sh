@@ -171,7 +171,7 @@ cmake_build() {
     local source=$1 stage=$2 build=$1-build
     shift 2
     rm -rf "$build"
-    cmake -S "$source" -B "$build" -G "Unix Makefiles" \
+    cmake -S "$source" -B "$build" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DOLVAR_WINDOWS_DEPS_PREFIX="$prefix" \
         -DCMAKE_BUILD_TYPE=Release \
@@ -215,12 +215,16 @@ build_libebur128() {
     cmake_build "$@"
 }
 
+is_built() {
+    [ -f "$stamps/$1" ] && [ "$(sed -n 2p "$stamps/$1")" = "$recipe" ]
+}
+
 # Builds source package $1 (shown as $2) with build_<package> unless its stamp says it is done. Only
 # headers, libraries and their pkg-config and CMake files go into the prefix; programs, manuals
 # and documents stay in the staging folder.
 build_library() {
     local package=$1 name=$2 stamp=$stamps/$1 log=$logs/$1.log started=$SECONDS
-    if [ -f "$stamp" ] && [ "$(sed -n 2p "$stamp")" = "$recipe" ]; then
+    if is_built "$package"; then
         echo "$name $(sed -n 1p "$stamp"): up to date"
         return
     fi
@@ -266,10 +270,16 @@ exec 9> "$prefix/.lock"
 flock 9
 
 install_zlib
-build_library libogg libogg
-build_library libvorbis libvorbis
-build_library flac flac
+# The indexes are brought up to date once, before the lanes below share them.
+for package in libogg libvorbis flac libjpeg-turbo libpng1.6 libebur128; do
+    is_built "$package" || { update_source_indexes; break; }
+done
+# Two lanes side by side, as each library's configure step keeps one core busy: the Ogg codecs
+# in order (Vorbis and FLAC build against Ogg), and the others.
+build_library libogg libogg && build_library libvorbis libvorbis && build_library flac flac &
+ogg_lane=$!
 build_library libjpeg-turbo libjpeg-turbo
 build_library libpng1.6 libpng
 build_library libebur128 libebur128
+wait "$ogg_lane"
 
