@@ -16,13 +16,16 @@ scripts/build.sh
 echo "== release build: $((SECONDS - start)) s"
 
 build_dir=${OLVAR_BUILD_DIR:-build}
+# Many tests spend their time waiting (time-outs, X, Wine and qemu starting): with twice as many
+# tests as cores at once the cores stay busy.
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$((2 * $(nproc)))}
 run=()
 if [ -z "${DISPLAY:-}" ]; then
     run=(xvfb-run -a -s "-screen 0 1280x1024x24")
 fi
 
 tests_start=$SECONDS
-"${run[@]}" ctest --test-dir "$build_dir" --output-on-failure -j2
+"${run[@]}" ctest --test-dir "$build_dir" --output-on-failure
 echo "== release tests: $((SECONDS - tests_start)) s"
 
 if [ "${OLVAR_RELEASE_ONLY:-0}" != 1 ]; then
@@ -31,7 +34,7 @@ if [ "${OLVAR_RELEASE_ONLY:-0}" != 1 ]; then
     echo "== windows build: $((SECONDS - windows_start)) s"
 
     windows_tests_start=$SECONDS
-    "${run[@]}" ctest --test-dir "${OLVAR_WINDOWS_BUILD_DIR:-build-windows}" --output-on-failure -j2
+    "${run[@]}" ctest --test-dir "${OLVAR_WINDOWS_BUILD_DIR:-build-windows}" --output-on-failure
     echo "== windows tests: $((SECONDS - windows_tests_start)) s"
 
     arm64_start=$SECONDS
@@ -40,7 +43,7 @@ if [ "${OLVAR_RELEASE_ONLY:-0}" != 1 ]; then
 
     arm64_tests_start=$SECONDS
     scripts/arm64/enable-binfmt.sh
-    "${run[@]}" ctest --test-dir "${OLVAR_ARM64_BUILD_DIR:-build-arm64}" --output-on-failure -j2
+    "${run[@]}" ctest --test-dir "${OLVAR_ARM64_BUILD_DIR:-build-arm64}" --output-on-failure
     echo "== arm64 tests: $((SECONDS - arm64_tests_start)) s"
 
     # The release files, from the builds just tested.

@@ -39,8 +39,9 @@ build_preset() {
     cmake --build --preset "$preset"
 }
 
+# As many tests at once as scripts/test.sh runs: twice the cores, as many of them wait.
 test_preset() {
-    "${run[@]}" ctest --preset "$1"
+    "${run[@]}" ctest --preset "$1" -j "${CTEST_PARALLEL_LEVEL:-$((2 * $(nproc)))}"
 }
 
 fuzz() {
