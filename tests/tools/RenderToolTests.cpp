@@ -1472,6 +1472,27 @@ TEST_F (RenderTool, AFolderTreeRendersIntoAnOutputTreeAlikeWithAnyNumberOfJobs)
     EXPECT_TRUE (again.err.contains ("refusing to write the output over the input file")) << again.err;
 }
 
+// Many jobs making the same output folders at once: the race between one job's check and its
+// mkdir and another's must not fail a render.
+TEST_F (RenderTool, JobsMakingTheSameOutputFoldersAtOnceAllSucceed)
+{
+    const auto audio = makeSignal (16, false, 1, 8000.0, 64, 1);
+
+    for (int i = 0; i < 24; ++i)
+    {
+        const auto nested = file ("in/a/b/c/" + juce::String (i % 8) + "/" + juce::String (i) + "/x.wav");
+        ASSERT_TRUE (nested.getParentDirectory().createDirectory());
+        writeAudio (nested, audio);
+    }
+
+    for (int round = 0; round < 4; ++round)
+    {
+        const auto result = render ({ "--jobs", "8", "--no-plot", "--no-loudness", "--output-dir", "out" + juce::String (round), "in" });
+        EXPECT_EQ (result.exitCode, 0) << result.err;
+        EXPECT_EQ (filesUnder (file ("out" + juce::String (round))).size(), 24u);
+    }
+}
+
 TEST_F (RenderTool, AnOutputFolderInsideTheInputFolderIsNotRenderedAgain)
 {
     ASSERT_TRUE (file ("in").createDirectory());

@@ -111,6 +111,21 @@ void checkApart (const std::vector<Targets>& targets, const std::vector<BatchInp
     }
 }
 
+// Makes folder and the folders above it. JUCE's createDirectory fails when another render makes
+// one of them between its check and its mkdir: here a folder that exists afterwards is made.
+juce::Result makeFolder (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return juce::Result::ok();
+
+    if (const auto parent = folder.getParentDirectory(); parent != folder)
+        if (const auto madeParent = makeFolder (parent); madeParent.failed())
+            return madeParent;
+
+    const auto made = folder.createDirectory();
+    return made.failed() && folder.isDirectory() ? juce::Result::ok() : made;
+}
+
 void checkWritableTarget (const Options& options, const juce::File& target, const juce::String& what, const juce::File& input)
 {
     if (input != juce::File() && sameFile (target, input))
@@ -121,9 +136,8 @@ void checkWritableTarget (const Options& options, const juce::File& target, cons
 
     const auto folder = target.getParentDirectory();
 
-    // Another render may make the same folder at the same moment.
-    if (options.outputFolder != juce::File() && ! folder.isDirectory())
-        if (const auto made = folder.createDirectory(); made.failed() && ! folder.isDirectory())
+    if (options.outputFolder != juce::File())
+        if (const auto made = makeFolder (folder); made.failed())
             fail ("cannot make the folder " + folder.getFullPathName() + " for the " + what + ": " + made.getErrorMessage());
 
     if (! folder.isDirectory())
