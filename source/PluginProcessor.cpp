@@ -55,6 +55,7 @@ const juce::String OlvarAudioProcessor::getName() const { return "Olvar"; }
 void OlvarAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     dsp->reset();
+    silentFrames = 0;
 
     // About one second of hold at two counts per sample; a nonsense rate gives no hold
     // rather than an undefined conversion.
@@ -95,7 +96,8 @@ void OlvarAudioProcessor::processSamples (juce::AudioBuffer<Sample>& buffer)
     auto* right = mono ? left : buffer.getWritePointer (1);
 
     constexpr double silenceLevel = 9.999999999999982e-9;
-    const auto silent = numSamples == 0 || (double) buffer.getMagnitude (0, numSamples) < silenceLevel;
+    const auto silent = numSamples == 0 || isEndOfSilentStretch ((double) buffer.getMagnitude (0, numSamples) < silenceLevel,
+                                                                 numSamples);
 
     // The controls are read for every frame, so a change lands at the next frame.
     dsp->processBlock (left, right, numSamples, sampleRate,
@@ -107,6 +109,19 @@ void OlvarAudioProcessor::processSamples (juce::AudioBuffer<Sample>& buffer)
                        silent, mono);
 
     handOverOverloads (numSamples);
+}
+
+// A silent block clears the filters only once the silence has lasted a stretch of frames,
+// whatever the calls' lengths: a host's one-frame calls would otherwise reset the filters at every
+// zero sample of quiet music. A block of the stretch or longer is such a stretch by itself.
+bool OlvarAudioProcessor::isEndOfSilentStretch (bool blockIsSilent, int numSamples) noexcept
+{
+    if (! blockIsSilent)
+        silentFrames = 0;
+    else
+        silentFrames = numSamples >= silentStretchToClear - silentFrames ? silentStretchToClear : silentFrames + numSamples;
+
+    return silentFrames == silentStretchToClear;
 }
 
 // The lamps show the engine's overload flags and hold them for about a second: while an

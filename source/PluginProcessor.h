@@ -66,6 +66,11 @@ public:
     int overHoldLimit = 0;
     bool overHolding = false;
 
+    // Silent frames since the last sound, counted across calls and capped at the stretch that
+    // lets a silent block clear the filters.
+    static constexpr int silentStretchToClear = 32;
+    int silentFrames = 0;
+
     std::atomic<bool> backgroundTasksStarted { false };
     std::thread updateThread;
     std::atomic<bool> updateAvailable { false };
@@ -73,6 +78,7 @@ public:
 private:
     template <typename Sample>
     void processSamples (juce::AudioBuffer<Sample>& buffer);
+    bool isEndOfSilentStretch (bool blockIsSilent, int numSamples) noexcept;
     void handOverOverloads (int numSamples);
 
     const juce::String updateEndpoint;

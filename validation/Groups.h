@@ -14,6 +14,7 @@ void groupEditor (const Options&);
 void groupBypass (const Options&);
 void groupInstances (const Options&);
 void groupRealtime (const Options&);
+void groupCallLengths (const Options&);
 
 // The LV2 edition's own cases (Lv2*.cpp in groups/).
 void groupLv2State (const Options&);

@@ -30,6 +30,7 @@ const std::vector<Group> vst3Groups {
     { "bypass", groupBypass },
     { "instances", groupInstances },
     { "realtime", groupRealtime },
+    { "call-lengths", groupCallLengths },
 };
 
 #if OLVAR_VALIDATE_LV2
@@ -44,6 +45,7 @@ const std::vector<Group> lv2Groups {
     { "bypass", groupLv2Bypass },
     { "instances", groupInstances },
     { "realtime", groupLv2Realtime },
+    { "call-lengths", groupCallLengths },
 };
 #endif
 
