@@ -5,9 +5,8 @@
 #   signal (the render tool's demo, as float) with Enable on, Level 0.8 and Pitch 0.3 sample for
 #   sample as olvar-render does (single precision), and with Enable off give the input back;
 #   ffmpeg renders a mono file through the mono variant as olvar-render does.
-# The plug-in's output depends on how the host cuts the audio into blocks only through its
-# per-block silence test: the demo's one silent frame is its first, so lv2apply, which runs one
-# frame at a time, is compared with olvar-render at blocks of 1, the others at its default.
+# lv2apply runs one frame at a time and olvar-render blocks of 512: the output must not depend on
+# that, also for quiet 16-bit tones whose channels are exactly zero together at many frames.
 # Usage: hosts-render-alike.sh LV2_BUNDLE RENDER_TOOL VST3_BUNDLE PLUGIN_URI
 set -euo pipefail
 source "$(dirname "$0")/../release/checks.sh"
@@ -42,8 +41,13 @@ renderVst3 --enable off --length 3 -o "$work/demo.wav"
 ffmpeg -nostdin -hide_banner -loglevel error -i "$work/demo.wav" -c:a pcm_f32le "$work/in.wav"
 ffmpeg -nostdin -hide_banner -loglevel error -i "$work/in.wav" -ac 1 -c:a pcm_f32le "$work/in-mono.wav"
 renderVst3 --level 0.8 --pitch 0.3 -o "$work/expected.wav" "$work/in.wav"
-renderVst3 --level 0.8 --pitch 0.3 --block-size 1 -o "$work/expected-frames.wav" "$work/in.wav"
 renderVst3 --level 0.8 --pitch 0.3 -o "$work/expected-mono.wav" "$work/in-mono.wav"
+# Quiet 16-bit tones (peak about -50 dBFS), the second channel the first upside down, as float.
+ffmpeg -nostdin -hide_banner -loglevel error -f lavfi \
+    -i "aevalsrc=0.002*sin(2*PI*100*t)+0.001*sin(2*PI*1000*t)|-0.002*sin(2*PI*100*t)-0.001*sin(2*PI*1000*t):s=48000:d=2" \
+    -c:a pcm_s16le "$work/quiet16.wav"
+ffmpeg -nostdin -hide_banner -loglevel error -i "$work/quiet16.wav" -c:a pcm_f32le "$work/in-quiet.wav"
+renderVst3 --level 0.8 --pitch 0.3 -o "$work/expected-quiet.wav" "$work/in-quiet.wav"
 
 validates() {
     local report
@@ -52,9 +56,9 @@ validates() {
     echo "$report" | grep -q '^Found 0 errors' && ! echo "$report" | grep -qi 'warning'
 }
 
-# enable: 1 or 0; output: the file to write.
+# enable: 1 or 0; output: the file to write; the input, the demo unless given.
 lv2apply() {
-    command lv2apply -c dbEnable "$1" -c dbMain 0.8 -c dbPitch 0.3 -i "$work/in.wav" -o "$2" "$uri"
+    command lv2apply -c dbEnable "$1" -c dbMain 0.8 -c dbPitch 0.3 -i "${3:-$work/in.wav}" -o "$2" "$uri"
 }
 
 ffmpegLv2() {
@@ -78,7 +82,10 @@ gstreamer() {
         ! audioconvert ! audio/x-raw,format=F32LE ! wavenc ! filesink location="$2"
 }
 
-lv2applyRendersAsTheVst3() { lv2apply 1 "$work/lv2apply.wav" && sameSamples "$work/expected-frames.wav" "$work/lv2apply.wav"; }
+lv2applyRendersAsTheVst3() { lv2apply 1 "$work/lv2apply.wav" && sameSamples "$work/expected.wav" "$work/lv2apply.wav"; }
+lv2applyRendersQuietTonesAsTheVst3() {
+    lv2apply 1 "$work/lv2apply-quiet.wav" "$work/in-quiet.wav" && sameSamples "$work/expected-quiet.wav" "$work/lv2apply-quiet.wav"
+}
 ffmpegRendersAsTheVst3() { ffmpegLv2 "$work/in.wav" "$uri" 1 "$work/ffmpeg.wav" && sameSamples "$work/expected.wav" "$work/ffmpeg.wav"; }
 gstreamerRendersAsTheVst3() { gstreamer true "$work/gst.wav" && sameSamples "$work/expected.wav" "$work/gst.wav"; }
 ffmpegRendersMonoAsTheVst3() {
@@ -89,7 +96,8 @@ ffmpegOffGivesTheInput() { ffmpegLv2 "$work/in.wav" "$uri" 0 "$work/ffmpeg-off.w
 gstreamerOffGivesTheInput() { gstreamer false "$work/gst-off.wav" && sameSamples "$work/in.wav" "$work/gst-off.wav"; }
 
 check "lv2_validate finds no error or warning" validates
-check "lv2apply renders as the VST3 (blocks of 1)" lv2applyRendersAsTheVst3
+check "lv2apply (frame by frame) renders as the VST3 (blocks of 512)" lv2applyRendersAsTheVst3
+check "lv2apply renders quiet 16-bit tones as the VST3" lv2applyRendersQuietTonesAsTheVst3
 check "ffmpeg's lv2 filter renders as the VST3" ffmpegRendersAsTheVst3
 check "GStreamer's element renders as the VST3" gstreamerRendersAsTheVst3
 check "ffmpeg renders mono through the mono variant as the VST3" ffmpegRendersMonoAsTheVst3
