@@ -24,7 +24,7 @@ juce_add_plugin (Olvar
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     VST3_CATEGORIES Fx
     COPY_PLUGIN_AFTER_BUILD FALSE
-    NEEDS_CURL TRUE
+    NEEDS_CURL FALSE
     NEEDS_WEB_BROWSER FALSE)
 
 # JUCE's VST3 wrapper has a thread_local flag that the audio thread sets whenever it applies a
@@ -65,7 +65,10 @@ target_include_directories (Olvar PUBLIC
 target_compile_definitions (Olvar
     PUBLIC
         JUCE_WEB_BROWSER=0
+        # libcurl is opened when the update check runs, not linked: a host that loads the plug-in
+        # does not load libcurl and its TLS, Kerberos and LDAP libraries (patches/juce/curl-…).
         JUCE_USE_CURL=1
+        JUCE_LOAD_CURL_SYMBOLS_LAZILY=1
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
         JUCE_VST3_CAN_REPLACE_VST2=1
@@ -87,6 +90,12 @@ target_link_libraries (Olvar
         juce::juce_recommended_config_flags
     PUBLIC
         PkgConfig::OLVAR_SYSTEM_CODECS)
+
+# The update check's curl calls are compiled against Debian's curl headers.
+if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    pkg_check_modules (OLVAR_CURL REQUIRED libcurl)
+    target_include_directories (Olvar PRIVATE ${OLVAR_CURL_INCLUDE_DIRS})
+endif()
 
 # The font rule asks fontconfig which installed faces cover the user's language (JUCE 7.0.5's
 # Linux fonts come through FreeType alone).

@@ -83,7 +83,8 @@ EOF
 # The programs are installed from a build folder (debian/rules, OLVAR_BUILT_TREE), the one the
 # test suite runs. For another architecture, Debian's cross conventions apply (its libraries of
 # that architecture, the cross build profile); help2man runs the programs through qemu.
-shipped_targets=(Olvar_VST3 Olvar_LV2 Olvar_Standalone olvar-render)
+# The manual too: what the packages carry is built here, whatever a folder holds already.
+shipped_targets=(Olvar_VST3 Olvar_LV2 Olvar_Standalone olvar-render olvar_manual)
 
 build_debian_package() {
     local arch=$1 built_tree=$2 folder=$work/debian-$1
@@ -193,7 +194,7 @@ timed "arm64 build" build_quietly "$work/arm64-build.log" \
 scripts/arm64/enable-binfmt.sh
 timed "debian arm64" build_debian_package arm64 "$arm64_build"
 timed "windows build" build_quietly "$work/windows-build.log" \
-    scripts/build-windows.sh --target Olvar_VST3 Olvar_Standalone olvar-render
+    scripts/build-windows.sh --target Olvar_VST3 Olvar_Standalone olvar-render olvar_manual
 timed "windows files" stage_windows_files
 timed "windows zip" make_windows_zip
 timed "windows installer" make_windows_installer
