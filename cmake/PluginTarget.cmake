@@ -35,6 +35,13 @@ if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
     target_compile_options (Olvar_VST3 PRIVATE -ftls-model=initial-exec)
 endif()
 
+# Only the VST3 entry points leave the module, so it never clashes with another JUCE or C++
+# runtime in the host (the C++ library's templates keep default visibility wherever they are made).
+if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    target_link_options (Olvar_VST3 PRIVATE "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/source/Vst3Exports.map")
+    set_property (TARGET Olvar_VST3 APPEND PROPERTY LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/source/Vst3Exports.map")
+endif()
+
 target_sources (Olvar PRIVATE
     source/PluginEditor.cpp
     source/PluginEditorPaint.cpp
@@ -105,6 +112,8 @@ if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
 endif()
 
 olvar_enable_warnings (Olvar)
+olvar_link_portably (Olvar_VST3)
+olvar_link_portably (Olvar_Standalone)
 olvar_embed_editor_images (Olvar)
 olvar_precompile_juce_headers (Olvar)
 # JUCE's own module files set their options before including the headers.

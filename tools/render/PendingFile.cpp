@@ -6,13 +6,17 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #if JUCE_WINDOWS
  #include <windows.h>
@@ -107,8 +111,12 @@ void removePendingFilesAndReraise (int signalNumber)
 PendingFile::PendingFile (const juce::File& targetFile)
     : target (targetFile)
 {
-    // One generator per thread: renders name their files at the same time.
-    thread_local std::mt19937_64 random { std::random_device()() };
+    // One generator per thread: renders name their files at the same time. Seeded from the
+    // clock, the thread and where this thread's generator lies (which differs between processes),
+    // not std::random_device, which would bind the program to a newer glibc (arc4random).
+    thread_local std::mt19937_64 random { (std::uint64_t) std::chrono::steady_clock::now().time_since_epoch().count()
+                                          ^ (std::uint64_t) std::hash<std::thread::id>() (std::this_thread::get_id())
+                                          ^ (std::uint64_t) reinterpret_cast<std::uintptr_t> (&random) };
 
     do
     {
