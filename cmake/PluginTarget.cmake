@@ -24,7 +24,7 @@ juce_add_plugin (Olvar
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     VST3_CATEGORIES Fx
     COPY_PLUGIN_AFTER_BUILD FALSE
-    NEEDS_CURL FALSE
+    NEEDS_CURL ${OLVAR_SANITIZER_BUILD}
     NEEDS_WEB_BROWSER FALSE)
 
 # JUCE's VST3 wrapper has a thread_local flag that the audio thread sets whenever it applies a
@@ -74,8 +74,10 @@ target_compile_definitions (Olvar
         JUCE_WEB_BROWSER=0
         # libcurl is opened when the update check runs, not linked: a host that loads the plug-in
         # does not load libcurl and its TLS, Kerberos and LDAP libraries (patches/juce/curl-…).
+        # Sanitized builds link it: clang 14's LeakSanitizer can crash at exit in a process that
+        # opened libraries with thread-local storage after it started.
         JUCE_USE_CURL=1
-        JUCE_LOAD_CURL_SYMBOLS_LAZILY=1
+        JUCE_LOAD_CURL_SYMBOLS_LAZILY=$<NOT:$<BOOL:${OLVAR_SANITIZER_BUILD}>>
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
         JUCE_VST3_CAN_REPLACE_VST2=1
