@@ -31,13 +31,10 @@ juce_add_plugin (Olvar
 # parameter change. In a module loaded with dlopen such storage is allocated by the C library on
 # each thread's first touch, inside process; with the initial-exec model it lives in the static
 # TLS block that glibc gives every thread, the existing ones included, when the module loads.
-if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    target_compile_options (Olvar_VST3 PRIVATE -ftls-model=initial-exec)
-endif()
-
-# Only the VST3 entry points leave the module, so it never clashes with another JUCE or C++
+# And only the VST3 entry points leave the module, so it never clashes with another JUCE or C++
 # runtime in the host (the C++ library's templates keep default visibility wherever they are made).
 if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    target_compile_options (Olvar_VST3 PRIVATE -ftls-model=initial-exec)
     target_link_options (Olvar_VST3 PRIVATE "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/source/Vst3Exports.map")
     set_property (TARGET Olvar_VST3 APPEND PROPERTY LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/source/Vst3Exports.map")
 endif()
