@@ -68,5 +68,5 @@ include ("${olvarJuceCopy}/JUCEConfig.cmake")
 
 find_package (PkgConfig REQUIRED)
 
-pkg_check_modules (OLVAR_SYSTEM_CODECS REQUIRED IMPORTED_TARGET
+pkg_check_modules (OLVAR_CODECS REQUIRED IMPORTED_TARGET
                    libpng libjpeg flac vorbis vorbisfile vorbisenc ogg zlib)

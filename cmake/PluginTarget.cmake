@@ -95,7 +95,7 @@ target_link_libraries (Olvar
         juce::juce_dsp
         juce::juce_recommended_config_flags
     PUBLIC
-        PkgConfig::OLVAR_SYSTEM_CODECS)
+        PkgConfig::OLVAR_CODECS)
 
 # The update check's curl calls are compiled against Debian's curl headers.
 if (CMAKE_SYSTEM_NAME STREQUAL "Linux")

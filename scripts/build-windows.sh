@@ -17,7 +17,7 @@ build_dir=${OLVAR_WINDOWS_BUILD_DIR:-build-windows}
 mkdir -p "$build_dir"
 build_dir=$(cd "$build_dir" && pwd)
 
-scripts/windows/build-dependencies.sh "$build_dir/deps"
+scripts/static-libraries.sh windows "$build_dir/deps"
 
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
     # Debian's JUCE package: its CMake files and Linux helper programs serve the cross build.

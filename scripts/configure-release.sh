@@ -5,7 +5,7 @@
 # Debian's flags are left out: -g (the package strips the symbols), -O2 (Release optimises with
 # -O3, the build the benchmarks measure) and -Wdate-time (JUCE compiles __DATE__ into every
 # program: builds from the folder export SOURCE_DATE_EPOCH instead). A folder configured with
-# other flags is configured again.
+# other flags or settings is configured again, afresh.
 # Usage: scripts/configure-release.sh ARCH BUILD_DIR [cmake arguments...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +27,12 @@ settings=(
 for kind in EXE SHARED MODULE; do
     settings+=("CMAKE_${kind}_LINKER_FLAGS:STRING=$(debian_flags LDFLAGS)")
 done
+# And the typed settings given (NAME:TYPE=VALUE), as the cache records them.
+for argument in "$@"; do
+    if [[ $argument =~ ^-D[A-Za-z0-9_]+:[A-Z]+= ]]; then
+        settings+=("${argument#-D}")
+    fi
+done
 
 # Ninja keeps both cores busy to the end of a build, where make waits between targets (a folder
 # keeps the generator it was first configured with).
@@ -35,7 +41,8 @@ export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 cache=$build_dir/CMakeCache.txt
 for setting in "${settings[@]}"; do
     if [ ! -f "$cache" ] || ! grep -qxF -- "$setting" "$cache"; then
-        cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "${settings[@]/#/-D}" "$@"
+        # Afresh: what was found for other settings (libraries, flags) must not stay in the cache.
+        cmake --fresh -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "${settings[@]/#/-D}" "$@"
         exit
     fi
 done

@@ -1,7 +1,7 @@
 # Cross-builds for Windows x64 with Debian's MinGW-w64 (GCC, posix threads, so std::thread works).
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
 #         -DOLVAR_WINDOWS_DEPS_PREFIX=$PWD/build-windows/deps
-# The third-party libraries in that prefix come from scripts/windows/build-dependencies.sh.
+# The third-party libraries in that prefix come from scripts/static-libraries.sh.
 
 set (CMAKE_SYSTEM_NAME Windows)
 set (CMAKE_SYSTEM_PROCESSOR x86_64)

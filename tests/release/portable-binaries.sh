@@ -9,11 +9,9 @@ set -euo pipefail
 source "$(dirname "$0")/checks.sh"
 
 newest_glibc=2.35
-# glibc's own libraries and ALSA, which every desktop system has (JUCE opens X11 and JACK at run
-# time); then the image, font and codec libraries, linked from the system until they are built in.
-allowed_libraries='^(libc\.so\.6|libm\.so\.6|libdl\.so\.2|libpthread\.so\.0|librt\.so\.1|ld-linux-(x86-64|aarch64)\.so\.[12]|libasound\.so\.2'
-allowed_libraries+='|libz\.so\.1|libpng16\.so\.16|libjpeg\.so\.62|libfontconfig\.so\.1|libfreetype\.so\.6'
-allowed_libraries+='|libFLAC\.so\.12|libvorbis\.so\.0|libvorbisfile\.so\.3|libvorbisenc\.so\.2|libogg\.so\.0|libebur128\.so\.1)$'
+# glibc's own libraries, and ALSA, which every desktop system has: JUCE opens X11 and JACK at
+# run time, the update check libcurl, and the image, font, codec and loudness libraries are built in.
+allowed_libraries='^(libc\.so\.6|libm\.so\.6|libdl\.so\.2|libpthread\.so\.0|librt\.so\.1|ld-linux-(x86-64|aarch64)\.so\.[12]|libasound\.so\.2)$'
 entry_points='^(GetPluginFactory|ModuleEntry|ModuleExit|lv2_descriptor|lv2ui_descriptor)$'
 
 needed() {

@@ -1,24 +1,52 @@
 #!/usr/bin/env bash
-# Builds the third-party libraries the Windows edition links (libjpeg-turbo, libpng, FLAC, Ogg,
-# Vorbis, libebur128) as static MinGW-w64 libraries into PREFIX, from Debian's source packages, so
-# the Windows build uses the same library versions and patches as the Linux one. zlib comes
-# packaged.
+# Builds the third-party libraries the shipped binaries link, as static libraries into PREFIX, from
+# Debian's source packages, so every edition uses the same library versions and patches as
+# Debian's own packages:
+#   windows        MinGW-w64: libjpeg-turbo, libpng, FLAC, Ogg, Vorbis, libebur128 (zlib comes
+#                  packaged), for build-windows/
+#   linux-amd64,   the same and zlib, FreeType, Expat and fontconfig, position-independent with
+#   linux-arm64    Debian's build flags, so the Linux plug-ins and programs need none of them on
+#                  the user's system (Debian's own .a files are not position-independent)
 # Idempotent: a library whose stamp matches is not touched, so a second run takes a moment.
-# Usage: scripts/windows/build-dependencies.sh [PREFIX]   (default build-windows/deps)
+# Usage: scripts/static-libraries.sh PLATFORM PREFIX
 set -euo pipefail
 
-repo=$(cd "$(dirname "$0")/../.." && pwd)
-prefix=${1:-$repo/build-windows/deps}
+repo=$(cd "$(dirname "$0")/.." && pwd)
+platform=${1:?usage: static-libraries.sh windows|linux-amd64|linux-arm64 PREFIX}
+prefix=${2:?usage: static-libraries.sh PLATFORM PREFIX}
 mkdir -p "$prefix"
 prefix=$(cd "$prefix" && pwd)
 
-toolchain=$repo/cmake/toolchains/mingw-w64-x86_64.cmake
-triple=x86_64-w64-mingw32
-sysroot=/usr/$triple
-
-"$repo/scripts/install-deps.sh" \
-    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-    libz-mingw-w64-dev wine64 dpkg-dev nasm
+case $platform in
+    windows)
+        toolchain=$repo/cmake/toolchains/mingw-w64-x86_64.cmake
+        triple=x86_64-w64-mingw32
+        "$repo/scripts/install-deps.sh" \
+            g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
+            libz-mingw-w64-dev wine64 dpkg-dev nasm
+        ;;
+    linux-amd64 | linux-arm64)
+        arch=${platform#linux-}
+        triple=$(dpkg-architecture -a "$arch" -q DEB_HOST_MULTIARCH 2> /dev/null)
+        toolchain=
+        if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+            toolchain=$repo/cmake/toolchains/$triple.cmake
+        fi
+        "$repo/scripts/install-deps.sh" dpkg-dev nasm gperf pkg-config
+        # Debian's flags for the architecture, as scripts/configure-release.sh gives the rest of
+        # the build, and position-independent code for the plug-ins (shared objects).
+        for flags in CFLAGS CXXFLAGS LDFLAGS; do
+            export "$flags=$(DEB_HOST_ARCH=$arch DEB_BUILD_MAINT_OPTIONS=hardening=+all \
+                DEB_CFLAGS_MAINT_STRIP=-g DEB_CXXFLAGS_MAINT_STRIP=-g dpkg-buildflags --get "$flags")"
+        done
+        export CFLAGS="$CFLAGS $(DEB_HOST_ARCH=$arch dpkg-buildflags --get CPPFLAGS | sed 's/-Wdate-time//') -fPIC"
+        export CXXFLAGS="$CXXFLAGS -fPIC"
+        ;;
+    *)
+        echo "static-libraries.sh: unknown platform $platform (windows, linux-amd64 or linux-arm64)" >&2
+        exit 2
+        ;;
+esac
 
 work=$prefix/src
 stamps=$prefix/stamps
@@ -26,7 +54,7 @@ logs=$work/logs
 mkdir -p "$work" "$stamps" "$logs"
 
 # A change to how the libraries are built (this script or the toolchain) rebuilds them all.
-recipe=$(cat "$0" "$toolchain" | sha256sum | cut -d' ' -f1)
+recipe=$(cat "$0" ${toolchain:+"$toolchain"} | sha256sum | cut -d' ' -f1)
 
 # --- Debian source packages, through a private apt configuration -----------------------------
 # The system's apt configuration is left alone: deb-src entries for the archives it uses go into a
@@ -164,22 +192,46 @@ extract_upstream_tarball() {
 
 # --- Building ----------------------------------------------------------------------------------
 
-# Configures, builds and installs the CMake project in $1 with the MinGW toolchain into the staging
-# folder $2; further arguments are the library's own options. Steps are chained with && because
-# this runs as an if condition, where set -e does not stop at a failure.
+# Configures, builds and installs the CMake project in $1 with the platform's toolchain into the
+# staging folder $2; further arguments are the library's own options. Steps are chained with &&
+# because this runs as an if condition, where set -e does not stop at a failure.
 cmake_build() {
     local source=$1 stage=$2 build=$1-build
     shift 2
     rm -rf "$build"
     cmake -S "$source" -B "$build" -G Ninja \
-        -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} \
         -DOLVAR_WINDOWS_DEPS_PREFIX="$prefix" \
+        -DCMAKE_PREFIX_PATH="$prefix" \
         -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$prefix" \
+        -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
         -DBUILD_SHARED_LIBS=OFF \
         "$@" &&
         cmake --build "$build" -j2 &&
         DESTDIR=$stage cmake --install "$build"
+}
+
+# Configures (with the libraries here only), builds and installs an Autotools project.
+autotools_build() {
+    local source=$1 stage=$2
+    shift 2
+    (cd "$source" &&
+        PKG_CONFIG="pkg-config --static" PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH='' \
+            ./configure --host="$triple" --prefix="$prefix" --libdir="$prefix/lib" \
+            --disable-shared --enable-static --with-pic "$@" &&
+        make -j2 &&
+        make install DESTDIR="$stage")
+}
+
+# The headers and static library of the zlib here.
+zlib_options() {
+    echo "-DZLIB_INCLUDE_DIR=${zlib_include:-$prefix/include}" "-DZLIB_LIBRARY=$prefix/lib/libz.a"
+}
+
+build_zlib() {
+    (cd "$1" && CHOST=$triple ./configure --static --prefix="$prefix" --libdir="$prefix/lib" &&
+        make -j2 libz.a && make install DESTDIR="$2")
 }
 
 build_libogg() {
@@ -200,32 +252,60 @@ build_flac() {
 }
 
 # With jpegint.h, as Debian's package installs it: JUCE's JPEG reader asks for JPEG_INTERNALS.
+# Its library folder is named in full: it would choose lib64 itself.
 build_libjpeg_turbo() {
-    cmake_build "$@" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF &&
+    cmake_build "$@" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF \
+        -DCMAKE_INSTALL_LIBDIR="$prefix/lib" &&
         cp "$1/jpegint.h" "$2$prefix/include/"
 }
 
 # The static zlib, so that users of libpng's CMake package do not import zlib1.dll.
 build_libpng1_6() {
     cmake_build "$@" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF \
-        -DZLIB_INCLUDE_DIR="$sysroot/include" -DZLIB_LIBRARY="$prefix/lib/libz.a"
+        $(zlib_options)
 }
 
 build_libebur128() {
     cmake_build "$@"
 }
 
+# The fonts users have are TrueType and OpenType, some compressed: FreeType without the
+# libraries for colour bitmaps, WOFF2 and hinting by HarfBuzz, which the editor's text never needs.
+build_freetype() {
+    cmake_build "$@" -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+        -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON $(zlib_options)
+}
+
+# The library is in the folder expat/; its hash salt from getrandom(), which glibc 2.25 has,
+# rather than arc4random (glibc 2.36). Debian's security patches test XML_DTD == 1, as Debian's
+# Autotools build defines it; CMake's template defines it empty, so it is made 1 there too.
+build_expat() {
+    sed -i 's/^#cmakedefine XML_DTD$/#cmakedefine XML_DTD 1/' "$1/expat/expat_config.h.cmake" &&
+        cmake_build "$1/expat" "$2" -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF \
+        -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=ON -DEXPAT_SHARED_LIBS=OFF \
+        -DHAVE_ARC4RANDOM=0 -DHAVE_ARC4RANDOM_BUF=0
+}
+
+# The system's own configuration and cache (/etc/fonts, /var/cache/fontconfig), as every
+# distribution's fontconfig has them; no cache is built here.
+build_fontconfig() {
+    autotools_build "$@" --sysconfdir=/etc --localstatedir=/var \
+        --with-default-fonts=/usr/share/fonts --with-cache-dir=/var/cache/fontconfig \
+        --disable-docs --disable-nls --disable-cache-build \
+        ac_cv_func_arc4random=no ac_cv_func_arc4random_buf=no
+}
+
 is_built() {
     [ -f "$stamps/$1" ] && [ "$(sed -n 2p "$stamps/$1")" = "$recipe" ]
 }
 
-# Builds source package $1 (shown as $2) with build_<package> unless its stamp says it is done. Only
+# Builds source package $1 with build_<package> unless its stamp says it is done. Only
 # headers, libraries and their pkg-config and CMake files go into the prefix; programs, manuals
 # and documents stay in the staging folder.
 build_library() {
-    local package=$1 name=$2 stamp=$stamps/$1 log=$logs/$1.log started=$SECONDS
+    local package=$1 stamp=$stamps/$1 log=$logs/$1.log started=$SECONDS
     if is_built "$package"; then
-        echo "$name $(sed -n 1p "$stamp"): up to date"
+        echo "$package $(sed -n 1p "$stamp"): up to date"
         return
     fi
     rm -f "$stamp"
@@ -234,22 +314,22 @@ build_library() {
     rm -rf "$stage"
     if ! fetch_source "$package" "$source" "$log" ||
             ! "build_${package//[.-]/_}" "$source" "$stage" >> "$log" 2>&1; then
-        echo "$name: FAILED (log: $log)" >&2
+        echo "$package: FAILED (log: $log)" >&2
         tail -n 40 "$log" >&2
         exit 1
     fi
-    mkdir -p "$prefix/include" "$prefix/lib"
-    cp -a "$stage$prefix/include/." "$prefix/include/"
-    cp -a "$stage$prefix/lib/." "$prefix/lib/"
+    mkdir -p "$prefix/include" "$prefix/lib" &&
+        cp -a "$stage$prefix/include/." "$prefix/include/" &&
+        cp -a "$stage$prefix/lib/." "$prefix/lib/" || exit 1
     printf '%s\n%s\n' "$source_version" "$recipe" > "$stamp"
-    echo "$name $source_version: built ($((SECONDS - started)) s)"
+    echo "$package $source_version: built ($((SECONDS - started)) s)"
 }
 
-# zlib is Debian's MinGW package. Its static library is copied beside the others because a search
-# of the sysroot finds zlib1.dll's import library first; libpng's pkg-config file requires it by
-# name. The header stays in the sysroot, which the compiler searches anyway.
-install_zlib() {
-    local version
+# zlib for Windows is Debian's MinGW package. Its static library is copied beside the others
+# because a search of the sysroot finds zlib1.dll's import library first; libpng's pkg-config file
+# requires it by name. The header stays in the sysroot, which the compiler searches anyway.
+install_mingw_zlib() {
+    local sysroot=/usr/$triple version
     version=$(sed -n 's/^Version: //p' "$sysroot/lib/pkgconfig/zlib.pc")
     mkdir -p "$prefix/lib/pkgconfig"
     cp -p "$sysroot/lib/libz.a" "$prefix/lib/libz.a"
@@ -269,17 +349,29 @@ EOF
 exec 9> "$prefix/.lock"
 flock 9
 
-install_zlib
-# The indexes are brought up to date once, before the lanes below share them.
-for package in libogg libvorbis flac libjpeg-turbo libpng1.6 libebur128; do
+# Two lanes side by side, as each library's configure step keeps one core busy: the Ogg codecs
+# in order (Vorbis and FLAC build against Ogg), and the others (libpng and FreeType against
+# zlib, fontconfig against FreeType and Expat).
+if [ "$platform" = windows ]; then
+    zlib_include=/usr/$triple/include
+    install_mingw_zlib
+    codecs=(libogg libvorbis flac)
+    others=(libjpeg-turbo libpng1.6 libebur128)
+else
+    codecs=(libogg libvorbis flac libebur128)
+    others=(zlib libpng1.6 libjpeg-turbo expat freetype fontconfig)
+fi
+# The indexes are brought up to date once, before the lanes share them.
+for package in "${codecs[@]}" "${others[@]}"; do
     is_built "$package" || { update_source_indexes; break; }
 done
-# Two lanes side by side, as each library's configure step keeps one core busy: the Ogg codecs
-# in order (Vorbis and FLAC build against Ogg), and the others.
-build_library libogg libogg && build_library libvorbis libvorbis && build_library flac flac &
-ogg_lane=$!
-build_library libjpeg-turbo libjpeg-turbo
-build_library libpng1.6 libpng
-build_library libebur128 libebur128
-wait "$ogg_lane"
-
+build_lane() {
+    local package
+    for package in "$@"; do
+        build_library "$package" || return
+    done
+}
+build_lane "${codecs[@]}" &
+codecs_lane=$!
+build_lane "${others[@]}"
+wait "$codecs_lane"
