@@ -11,8 +11,10 @@ if (OLVAR_STATIC_LIBRARIES_PREFIX AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
         message (FATAL_ERROR "${OLVAR_STATIC_LIBRARIES_PREFIX} holds no static libraries: "
                  "scripts/static-libraries.sh builds them")
     endif()
-    # Searched before the system's; the system's still serve the rest (ALSA, lilv, curl's headers).
-    set (ENV{PKG_CONFIG_PATH} "${OLVAR_STATIC_LIBRARIES_PREFIX}/lib/pkgconfig")
+    # pkg-config searches the prefix before the system, which still serves the rest (ALSA, lilv,
+    # curl's headers). Through CMAKE_PREFIX_PATH rather than the environment, which a toolchain
+    # file resets whenever a check compiles something.
+    list (PREPEND CMAKE_PREFIX_PATH "${OLVAR_STATIC_LIBRARIES_PREFIX}")
     set (PKG_CONFIG_ARGN --static)
     # Debian's JUCE links zlib by name (-lz): that finds the static one here first.
     link_directories (BEFORE "${OLVAR_STATIC_LIBRARIES_PREFIX}/lib")
