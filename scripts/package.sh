@@ -4,18 +4,21 @@
 #   olvar_VERSION-1_arm64.deb               the same for Linux arm64, cross-built (dpkg-buildpackage -a arm64)
 #   Olvar-VERSION-windows-x64-setup.exe     the Windows installer (packaging/windows/, makensis)
 #   Olvar-VERSION-windows-x64.zip           the same Windows files, to copy by hand
+#   olvar-VERSION-linux-x86_64.tar.xz       the Linux programs and plug-ins to install without a
+#                                           package manager (packaging/linux/, install.sh)
+#   olvar-VERSION-linux-aarch64.tar.xz      the same for Linux arm64
 #   olvar_VERSION.orig.tar.gz               the source all of them were built from
-#   SHA256SUMS                              over the five
+#   SHA256SUMS                              over all of them
 # It installs what is missing and packages the programs of the folders scripts/test.sh tests,
 # building what they lack: build/ and build-arm64/ (built with Debian's flags) for the Debian
-# packages, which dpkg-buildpackage makes from the source archive in build-package/, and
-# build-windows/ for the Windows files. The files are reproducible: their dates are the last
-# commit's (SOURCE_DATE_EPOCH) and nothing else of the moment or the folder goes in.
+# packages (which dpkg-buildpackage makes from the source archive in build-package/) and the Linux
+# tarballs, and build-windows/ for the Windows files. The files are reproducible: their dates are
+# the last commit's (SOURCE_DATE_EPOCH) and nothing else of the moment or the folder goes in.
 # Usage: scripts/package.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh debhelper help2man nsis zip
+scripts/install-deps.sh debhelper help2man nsis zip xz-utils
 
 version=$(scripts/version.sh)
 dist=$(realpath -m "${OLVAR_DIST_DIR:-dist}")
@@ -107,11 +110,9 @@ build_debian_package() {
     cp "$folder/$(debian_package "$arch")" "$work/"
 }
 
-# --- The Windows files ---------------------------------------------------------------------------
-windows_name=Olvar-$version-windows-x64
-
+# --- The libraries' licences ---------------------------------------------------------------------
 # Debian's copyright file of a source package, from one of its installed binary packages: the
-# licences of what the Windows edition links in, built from the same Debian sources.
+# licences of what the Windows and Linux editions link in, built from the same Debian sources.
 copyright_of_source() {
     local package
     for package in $(dpkg-query -W -f='${db:Status-Abbrev}|${source:Package}|${Package}\n' |
@@ -124,6 +125,46 @@ copyright_of_source() {
     echo "package.sh: no installed package of the Debian source $1 to take its licence from" >&2
     exit 1
 }
+
+# Each library built into or linked by the programs and plug-ins: its licence file's name, and
+# the Debian source package the licence comes from in the Windows and the Linux edition ("-":
+# not in that edition).
+library_licenses=(
+    # name              windows           linux
+    "JUCE               juce              juce"
+    "libpng             libpng1.6         libpng1.6"
+    "libjpeg-turbo      libjpeg-turbo     libjpeg-turbo"
+    "zlib               libz-mingw-w64    zlib"
+    "FreeType           -                 freetype"
+    "Fontconfig         -                 fontconfig"
+    "Expat              -                 expat"
+    "FLAC               flac              flac"
+    "Ogg                libogg            libogg"
+    "Vorbis             libvorbis         libvorbis"
+    "libebur128         libebur128        libebur128"
+    "MinGW-w64-runtime  mingw-w64         -"
+    "GCC-runtime        gcc-mingw-w64     gcc-12"
+)
+
+# Writes an edition's (windows or linux) licence files into FOLDER as NAME.txt, each through
+# FILTER.
+# Usage: stage_licenses EDITION FOLDER FILTER
+stage_licenses() {
+    local edition=$1 folder=$2 filter=$3 entry name windows linux source file
+    for entry in "${library_licenses[@]}"; do
+        read -r name windows linux <<< "$entry"
+        case $edition in
+            windows) source=$windows ;;
+            linux) source=$linux ;;
+        esac
+        [ "$source" != - ] || continue
+        file=$(copyright_of_source "$source")
+        "$filter" < "$file" > "$folder/$name.txt"
+    done
+}
+
+# --- The Windows files ---------------------------------------------------------------------------
+windows_name=Olvar-$version-windows-x64
 
 windows_text() {
     sed 's/\r*$/\r/'
@@ -146,18 +187,7 @@ stage_windows_files() {
         echo
         cat LICENSE
     } | windows_text > "$stage/LICENSE.txt"
-
-    # The licence files' names, and the Debian source packages they come from.
-    local name file
-    local -A sources=(
-        [JUCE]=juce [libpng]=libpng1.6 [libjpeg-turbo]=libjpeg-turbo [FLAC]=flac [Ogg]=libogg
-        [Vorbis]=libvorbis [libebur128]=libebur128 [zlib]=libz-mingw-w64
-        [MinGW-w64-runtime]=mingw-w64 [GCC-runtime]=gcc-mingw-w64
-    )
-    for name in "${!sources[@]}"; do
-        file=$(copyright_of_source "${sources[$name]}")
-        windows_text < "$file" > "$stage/licenses/$name.txt"
-    done
+    stage_licenses windows "$stage/licenses" windows_text
 
     find "$stage" -type d -exec chmod 755 {} + -o -type f -exec chmod 644 {} +
     find "$stage" -exec touch -h -d "@$epoch" {} +
@@ -172,6 +202,71 @@ make_windows_zip() {
 make_windows_installer() {
     makensis -V2 -DVERSION="$version" -DSTAGE="$work/windows/$windows_name" \
         -DOUTFILE="$work/$windows_name-setup.exe" packaging/windows/Olvar.nsi
+}
+
+# --- The Linux tarballs --------------------------------------------------------------------------
+# A build folder's programs and plug-ins as its Debian package ships them (the same install rules,
+# stripped as dh_strip strips), with their manual pages, the licences and install.sh, in one
+# folder named as the tarball. The architecture is named as uname -m names it.
+linux_cpu() {
+    dpkg-architecture -a "$1" -qDEB_HOST_GNU_CPU 2> /dev/null
+}
+
+linux_name() {
+    echo "olvar-$version-linux-$(linux_cpu "$1")"
+}
+
+stage_linux_files() {
+    local arch=$1 built_tree=$2 cpu name folder stage installed strip entry left=()
+    cpu=$(linux_cpu "$arch")
+    name=$(linux_name "$arch")
+    folder=$work/linux-$cpu
+    stage=$folder/$name
+    installed=$folder/installed
+    strip=$(dpkg-architecture -a "$arch" -qDEB_HOST_GNU_TYPE 2> /dev/null)-strip
+    rm -rf "$folder"
+    mkdir -p "$stage/licenses"
+
+    # Every file the install rules install has a place in the folder: one they add stops here
+    # until it has one.
+    DESTDIR=$installed cmake --install "$built_tree" --prefix /usr > /dev/null
+    for entry in lib/vst3/Olvar.vst3:Olvar.vst3 lib/lv2/Olvar.lv2:Olvar.lv2 bin/olvar:olvar \
+                 bin/olvar-render:olvar-render share/applications/olvar.desktop:olvar.desktop \
+                 share/icons/hicolor/256x256/apps/olvar.png:olvar.png \
+                 share/doc/olvar/olvar-manual.html:olvar-manual.html; do
+        mv "$installed/usr/${entry%%:*}" "$stage/${entry#*:}"
+    done
+    mapfile -t left < <(find "$installed" ! -type d)
+    if [ ${#left[@]} -gt 0 ]; then
+        echo "package.sh: the Linux tarball has no place for ${left[*]#"$installed"}" >&2
+        exit 1
+    fi
+    rm -rf "$installed"
+    # The bundle holds this architecture's binary alone.
+    find "$stage/Olvar.vst3/Contents" -mindepth 1 -maxdepth 1 \( -name '*-linux' -o -name '*-win' \) \
+        ! -name "$cpu-linux" -exec rm -rf {} +
+    "$strip" --remove-section=.comment --remove-section=.note "$stage/olvar" "$stage/olvar-render"
+    "$strip" --remove-section=.comment --remove-section=.note --strip-unneeded \
+        "$stage/Olvar.vst3/Contents/$cpu-linux/Olvar.so" "$stage/Olvar.lv2/Olvar.so"
+
+    scripts/man-pages.sh "$stage" "$stage"
+    cp LICENSE "$stage/"
+    stage_licenses linux "$stage/licenses" cat
+    sed "s/@VERSION@/$version/g; s/@ARCH@/$cpu/g" packaging/linux/README.txt > "$stage/README.txt"
+    sed "s/@VERSION@/$version/g; s/@ARCH@/$cpu/g" packaging/linux/install.sh > "$stage/install.sh"
+
+    find "$stage" -type d -exec chmod 755 {} + -o -type f -exec chmod 644 {} +
+    chmod 755 "$stage/olvar" "$stage/olvar-render" "$stage/install.sh"
+}
+
+make_linux_tarball() {
+    local cpu name
+    cpu=$(linux_cpu "$1")
+    name=$(linux_name "$1")
+    stage_linux_files "$@"
+    (cd "$work/linux-$cpu" &&
+        tar --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner --format=gnu -cf - "$name") |
+        xz -9 -T1 > "$work/$name.tar.xz"
 }
 
 # --- All of it -----------------------------------------------------------------------------------
@@ -189,10 +284,12 @@ build_quietly() {
 timed "$native_arch build" build_quietly "$work/$native_arch-build.log" \
     scripts/build.sh --target "${shipped_targets[@]}"
 timed "debian $native_arch" build_debian_package "$native_arch" "$native_build"
+timed "linux $native_arch tarball" make_linux_tarball "$native_arch" "$native_build"
 timed "arm64 build" build_quietly "$work/arm64-build.log" \
     scripts/build-arm64.sh --target "${shipped_targets[@]}"
 scripts/arm64/enable-binfmt.sh
 timed "debian arm64" build_debian_package arm64 "$arm64_build"
+timed "linux arm64 tarball" make_linux_tarball arm64 "$arm64_build"
 timed "windows build" build_quietly "$work/windows-build.log" \
     scripts/build-windows.sh --target Olvar_VST3 Olvar_Standalone olvar-render olvar_manual
 timed "windows files" stage_windows_files
@@ -200,7 +297,7 @@ timed "windows zip" make_windows_zip
 timed "windows installer" make_windows_installer
 
 files=("$source_archive" "$(debian_package "$native_arch")" "$(debian_package arm64)" "$windows_name-setup.exe"
-       "$windows_name.zip")
+       "$windows_name.zip" "$(linux_name "$native_arch").tar.xz" "$(linux_name arm64).tar.xz")
 rm -rf "$dist"
 mkdir -p "$dist"
 for file in "${files[@]}"; do
