@@ -4,8 +4,8 @@
 # Windows edition's tests under Wine (scripts/build-windows.sh), the Linux arm64 edition's tests
 # under qemu-user (scripts/build-arm64.sh), the release files made from those three builds
 # (scripts/package.sh) and their checks (tests/release/: the Debian packages, the Windows
-# installer under Wine, an install on a clean Debian root), then the sanitizer builds' tests and
-# the fuzz targets (scripts/validate.sh: two more builds of JUCE).
+# installer under Wine, installs on clean Debian 12 and 13 roots, the Linux tarballs' install.sh), then
+# the sanitizer builds' tests and the fuzz targets (scripts/validate.sh: two more builds of JUCE).
 # OLVAR_RELEASE_ONLY=1 stops after the Release build's tests, for a quick check while working.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -54,7 +54,7 @@ if [ "${OLVAR_RELEASE_ONLY:-0}" != 1 ]; then
     scripts/install-deps.sh lintian debootstrap unzip
     dist=${OLVAR_DIST_DIR:-dist}
     version=$(scripts/version.sh)
-    # The four checks are independent and mostly single-threaded (lintian, qemu, Wine,
+    # The checks are independent and mostly single-threaded (lintian, qemu, Wine,
     # debootstrap): they run side by side, each into a log of its own, shown in turn at the end.
     checks_start=$SECONDS
     checks=$(mktemp -d "${TMPDIR:-/tmp}/olvar-release-checks.XXXXXX")
@@ -73,6 +73,13 @@ if [ "${OLVAR_RELEASE_ONLY:-0}" != 1 ]; then
         "$dist/Olvar-$version-windows-x64.zip" "${OLVAR_WINDOWS_BUILD_DIR:-build-windows}" "$build_dir"
     start_check 4-clean-root tests/release/check-clean-install.sh \
         "$dist/olvar_${version}-1_$(dpkg --print-architecture).deb"
+    # Debian 13, for the package and, as a system other than the one that built it, the tarball.
+    start_check 4-clean-root-trixie tests/release/check-clean-install.sh \
+        "$dist/olvar_${version}-1_$(dpkg --print-architecture).deb" trixie \
+        "$dist/olvar-$version-linux-$(dpkg-architecture -qDEB_HOST_GNU_CPU).tar.xz"
+    start_check 5-tarball-native tests/release/check-tarball.sh \
+        "$dist/olvar-$version-linux-$(dpkg-architecture -qDEB_HOST_GNU_CPU).tar.xz"
+    start_check 6-tarball-arm64 tests/release/check-tarball.sh "$dist/olvar-$version-linux-aarch64.tar.xz"
     checks_failed=0
     for pid in "${check_pids[@]}"; do
         wait "$pid" || checks_failed=1

@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # A user's install of the Debian package on a system that has none of the build's packages: a
-# minimal Debian root (debootstrap --variant=minbase) from the package archives this machine's
+# minimal Debian root (debootstrap --variant=minbase) of the given release (this machine's by
+# default; the package serves Debian 12 and 13 alike) from the package archives this machine's
 # apt uses, in which `apt-get install ./PACKAGE.deb` pulls in what the package needs; there every
 # shipped program finds its libraries, the Standalone app starts far enough to answer --version,
 # olvar-render without --plugin finds the bundle where VST3 hosts look and renders the demo
 # through it, and `apt-get purge olvar` leaves no file of ours behind.
-# Needs root (debootstrap, chroot). Usage: check-clean-install.sh PACKAGE.deb
+# Given the Linux tarball too, the same root then takes it as another distribution would: its
+# `install.sh --system` puts everything under /usr/local, where the plug-ins and olvar-render find
+# every library they need in the bare system, olvar-render renders through the installed VST3,
+# and `install.sh --system --uninstall` leaves no file of ours.
+# A fresh root is kept for a day in OLVAR_ROOT_CACHE (default /var/cache/olvar-test-roots), so
+# that runs on one machine do not each download a system.
+# Needs root (debootstrap, chroot).
+# Usage: check-clean-install.sh PACKAGE.deb [CODENAME [TARBALL]]
 set -euo pipefail
 if [ "$(id -u)" -ne 0 ]; then
     exec sudo "$0" "$@"
@@ -16,17 +24,19 @@ deb=$(realpath "$1")
 package_file=$(basename "$deb")
 
 . /etc/os-release
+codename=${2:-$VERSION_CODENAME}
 architecture=$(dpkg --print-architecture)
 
-# The machine's own archives for this release (main, updates, security), as its apt reads them:
-# one "URI suite" line each. The first is the release itself.
+# The machine's own archives (main, updates, security) for the release, as its apt reads them
+# for its own: one "URI suite" line each. The first is the release itself.
 archives=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(IDENTIFIER) $(ARCHITECTURE)' |
-               awk -v codename="$VERSION_CODENAME" -v arch="$architecture" '
-                   $3 == "Packages" && $4 == arch && index($2, codename) == 1 { print $1, $2 }' |
+               awk -v machine="$VERSION_CODENAME" -v codename="$codename" -v arch="$architecture" '
+                   $3 == "Packages" && $4 == arch && index($2, machine) == 1 {
+                       print $1, codename substr($2, length(machine) + 1) }' |
                sort -u | sort -k2,2)
-mirror=$(echo "$archives" | awk -v codename="$VERSION_CODENAME" '$2 == codename { print $1; exit }')
+mirror=$(echo "$archives" | awk -v codename="$codename" '$2 == codename { print $1; exit }')
 if [ -z "$mirror" ]; then
-    echo "no archive for $VERSION_CODENAME in this machine's apt configuration" >&2
+    echo "no archive for $codename in this machine's apt configuration" >&2
     exit 1
 fi
 
@@ -38,11 +48,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
-echo "Making a clean $VERSION_CODENAME root from $mirror"
+cache=${OLVAR_ROOT_CACHE:-/var/cache/olvar-test-roots}
+cached_root=$cache/$codename-$architecture.tar
 started=$SECONDS
-if ! debootstrap --variant=minbase "$VERSION_CODENAME" "$root" "$mirror" > "$work/debootstrap.log" 2>&1; then
-    tail -n 20 "$work/debootstrap.log" >&2
-    exit 1
+mkdir -p "$root" "$cache"
+if [ -n "$(find "$cached_root" -mmin -1440 2> /dev/null)" ]; then
+    echo "Unpacking a clean $codename root made less than a day ago ($cached_root)"
+    tar -xpf "$cached_root" -C "$root"
+else
+    echo "Making a clean $codename root from $mirror"
+    if ! debootstrap --variant=minbase "$codename" "$root" "$mirror" > "$work/debootstrap.log" 2>&1; then
+        tail -n 20 "$work/debootstrap.log" >&2
+        exit 1
+    fi
+    tar -cpf "$cached_root.$$" -C "$root" . && mv "$cached_root.$$" "$cached_root"
 fi
 echo "$archives" | awk '{ print "deb " $1 " " $2 " main" }' > "$root/etc/apt/sources.list"
 mount -t proc proc "$root/proc"
@@ -139,5 +158,61 @@ check "every shipped program and plug-in finds its libraries" everyProgramFindsI
 check "olvar --version runs" standaloneAnswersItsVersion
 check "olvar-render without --plugin finds /usr/lib/vst3/Olvar.vst3 and renders the demo" renderFindsThePackagedPluginAndRendersTheDemo
 check "apt-get purge olvar leaves no file of ours" purgeLeavesNoFileOfOurs
+if [ -n "${3:-}" ]; then
+    tarball=$(realpath "$3")
+    folder=$(tar -tf "$tarball" | head -n 1 | cut -d/ -f1)
+
+    tarballInstallsUnderUsrLocal() {
+        files_before=$(cd "$root" && find . -xdev | LC_ALL=C sort)
+        tar -xf "$tarball" -C "$root/tmp" &&
+            inRoot sh -c "cd /tmp/$folder && ./install.sh --system" > "$work/tarball.txt" 2>&1 || {
+            cat "$work/tarball.txt"
+            return 1
+        }
+        cat "$work/tarball.txt"
+    }
+
+    # The bare system has no ALSA: the Standalone app alone may need it.
+    tarballProgramsFindTheirLibraries() {
+        local status=0 file missing
+        for file in /usr/local/bin/olvar /usr/local/bin/olvar-render \
+                    /usr/local/lib/vst3/Olvar.vst3/Contents/*/Olvar.so /usr/local/lib/lv2/Olvar.lv2/Olvar.so; do
+            missing=$(inRoot sh -c "ldd $file" | awk '/not found/ { print $1 }')
+            if [ "$file" = /usr/local/bin/olvar ]; then
+                missing=$(echo "$missing" | grep -vx 'libasound.so.2' || true)
+            fi
+            [ -z "$missing" ] || { echo "$file: $missing"; status=1; }
+        done
+        return $status
+    }
+
+    tarballRenders() {
+        inRoot sh -c 'mkdir -p /tmp/render && cd /tmp/render &&
+            /usr/local/bin/olvar-render --plugin /usr/local/lib/vst3/Olvar.vst3 --length 2 --readout +50' > "$work/render.txt" 2>&1 || {
+            cat "$work/render.txt"
+            return 1
+        }
+        grep -E '^(Olvar |Audio: )' "$work/render.txt"
+        [ -s "$root/tmp/render/olvar-demo.wav" ]
+    }
+
+    tarballUninstallLeavesNoFileOfOurs() {
+        local new
+        inRoot sh -c "cd /tmp/$folder && ./install.sh --system --uninstall" > "$work/uninstall.txt" 2>&1 || {
+            cat "$work/uninstall.txt"
+            return 1
+        }
+        rm -rf "$root/tmp/render" "$root/tmp/$folder"
+        new=$(LC_ALL=C comm -13 <(echo "$files_before") <(cd "$root" && find . -xdev | LC_ALL=C sort))
+        # Empty folders of the standard layout may stay; no file may.
+        new=$(cd "$root" && for path in $new; do [ -d "$path" ] || echo "$path"; done)
+        [ -z "$new" ] || { echo "left behind: $new"; return 1; }
+    }
+
+    check "$(basename "$tarball"): install.sh --system installs under /usr/local" tarballInstallsUnderUsrLocal
+    check "the tarball's plug-ins and programs find their libraries (the app all but ALSA)" tarballProgramsFindTheirLibraries
+    check "the tarball's olvar-render renders through /usr/local/lib/vst3/Olvar.vst3" tarballRenders
+    check "install.sh --system --uninstall leaves no file of ours" tarballUninstallLeavesNoFileOfOurs
+fi
 echo "  whole check: $((SECONDS - started)) s"
 finish
