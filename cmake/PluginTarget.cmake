@@ -1,5 +1,6 @@
-# The equaliser engine: plain C++ without JUCE, so it builds and is tested headless.
-add_library (olvar_dsp STATIC source/CDSP.cpp)
+# The equaliser engine and the block processing around it (source/core/): plain C++ without
+# JUCE, so they build and are tested headless.
+add_library (olvar_dsp STATIC source/CDSP.cpp source/core/BlockProcessor.cpp source/core/Parameters.cpp)
 target_include_directories (olvar_dsp PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/source")
 set_target_properties (olvar_dsp PROPERTIES POSITION_INDEPENDENT_CODE ON)
 olvar_enable_warnings (olvar_dsp)

@@ -4,6 +4,7 @@
 
 #include "EditorArt.h"
 #include "FloatTolerance.h"
+#include "core/Parameters.h"
 
 namespace art = olvar::art;
 
@@ -61,7 +62,7 @@ void OlvarAudioProcessorEditor::bindParameters()
 
         if (auto* toggle = dynamic_cast<juce::AudioParameterBool*> (parameter))
         {
-            if (toggle->getParameterID() == "dbEnable")
+            if (toggle->getParameterID() == olvar::core::parameters[olvar::core::enableIndex].id)
                 setUpEnableButton (*toggle);
             else
                 reportUnknown (toggle->getParameterID());
@@ -69,9 +70,9 @@ void OlvarAudioProcessorEditor::bindParameters()
 
         if (auto* amount = dynamic_cast<juce::AudioParameterFloat*> (parameter))
         {
-            if (amount->getParameterID() == "dbMain")
+            if (amount->getParameterID() == olvar::core::parameters[olvar::core::mainIndex].id)
                 setUpSlider (mainSlider, *amount);
-            else if (amount->getParameterID() == "dbPitch")
+            else if (amount->getParameterID() == olvar::core::parameters[olvar::core::pitchIndex].id)
                 setUpSlider (pitchSlider, *amount);
             else
                 reportUnknown (amount->getParameterID());
@@ -161,8 +162,7 @@ int OlvarAudioProcessorEditor::levelForGain (double gainDb)
 
 double OlvarAudioProcessorEditor::readoutValueFor (float value)
 {
-    // The product is formed in single precision, then widened.
-    return (double) (200.0f * value) - 100.0;
+    return olvar::core::readoutValueFor (value);
 }
 
 void OlvarAudioProcessorEditor::timerCallback()

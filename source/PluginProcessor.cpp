@@ -3,14 +3,19 @@
 #include "PluginEditor.h"
 
 #include "StateBlock.h"
+#include "core/Parameters.h"
 
 namespace
 {
-juce::AudioParameterFloat* makeAmountParameter (const juce::String& id, const juce::String& name)
+const auto& enableSpec = olvar::core::parameters[olvar::core::enableIndex];
+
+juce::AudioParameterFloat* makeAmountParameter (const olvar::core::ParameterSpec& spec)
 {
-    // Built with the 0.01 step so the value text keeps two decimals, then narrowed to 0.001.
-    auto* parameter = new juce::AudioParameterFloat (juce::ParameterID { id, 0 }, name, 0.0f, 1.0f, 0.5f);
-    parameter->range = juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f, 1.0f, false);
+    // Built with the 0.01 step so the value text keeps two decimals, then narrowed to the step.
+    auto* parameter = new juce::AudioParameterFloat (juce::ParameterID { spec.id, 0 }, spec.name,
+                                                     juce::NormalisableRange<float> (spec.minimum, spec.maximum, 0.01f),
+                                                     spec.defaultValue);
+    parameter->range = juce::NormalisableRange<float> (spec.minimum, spec.maximum, spec.step, 1.0f, false);
     return parameter;
 }
 } // namespace
@@ -22,9 +27,10 @@ OlvarAudioProcessor::OlvarAudioProcessor (const juce::String& updateEndpointToUs
       dsp (std::make_unique<CDSP>()),
       updateEndpoint (updateEndpointToUse)
 {
-    addParameter (enableParam = new juce::AudioParameterBool (juce::ParameterID { "dbEnable", 0 }, "Enable", true));
-    addParameter (mainParam = makeAmountParameter ("dbMain", "Level"));
-    addParameter (pitchParam = makeAmountParameter ("dbPitch", "Pitch"));
+    addParameter (enableParam = new juce::AudioParameterBool (juce::ParameterID { enableSpec.id, 0 }, enableSpec.name,
+                                                              enableSpec.defaultValue >= 0.5f));
+    addParameter (mainParam = makeAmountParameter (olvar::core::parameters[olvar::core::mainIndex]));
+    addParameter (pitchParam = makeAmountParameter (olvar::core::parameters[olvar::core::pitchIndex]));
 
     if (updateCheck == UpdateCheck::start)
         startBackgroundTasks();
@@ -54,18 +60,12 @@ const juce::String OlvarAudioProcessor::getName() const { return "Olvar"; }
 
 void OlvarAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    dsp->reset();
-    silentFrames = 0;
-
-    // About one second of hold at two counts per sample; a nonsense rate gives no hold
-    // rather than an undefined conversion.
-    constexpr double longestHold = 1 << 30;
-    overHoldLimit = sampleRate > 0.0 ? (int) std::min (sampleRate * 2.0, longestHold) : 0;
+    block.prepare (sampleRate);
 }
 
 void OlvarAudioProcessor::releaseResources()
 {
-    dsp->reset();
+    block.release();
 }
 
 // Both precisions share one path: each sample is widened to double for the engine and the
@@ -79,80 +79,23 @@ void OlvarAudioProcessor::processSamples (juce::AudioBuffer<Sample>& buffer)
     for (auto channel = numInputs; channel < juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels()); ++channel)
         buffer.clear (channel, 0, numSamples);
 
-    const auto sampleRate = getSampleRate();
+    const auto enabled = enableParam->get();
+    const auto numChannels = buffer.getNumChannels();
 
-    if (! enableParam->get())
-    {
-        lowLampLevel.store (-1, std::memory_order_relaxed);
-        highLampLevel.store (-1, std::memory_order_relaxed);
-        return;
-    }
-
-    if (buffer.getNumChannels() == 0)
+    if (enabled && numChannels == 0)
         return;
 
-    const auto mono = numInputs < 2 || buffer.getNumChannels() < 2;
-    auto* left = buffer.getWritePointer (0);
+    const auto mono = numInputs < 2 || numChannels < 2;
+    auto* left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
     auto* right = mono ? left : buffer.getWritePointer (1);
 
-    constexpr double silenceLevel = 9.999999999999982e-9;
-    const auto silent = numSamples == 0 || isEndOfSilentStretch ((double) buffer.getMagnitude (0, numSamples) < silenceLevel,
-                                                                 numSamples);
-
     // The controls are read for every frame, so a change lands at the next frame.
-    dsp->processBlock (left, right, numSamples, sampleRate,
-                       [this] (double& main, double& pitch)
-                       {
-                           main = (double) mainParam->get();
-                           pitch = (double) pitchParam->get();
-                       },
-                       silent, mono);
-
-    handOverOverloads (numSamples);
-}
-
-// A silent block clears the filters only once the silence has lasted a stretch of frames,
-// whatever the calls' lengths: a host's one-frame calls would otherwise reset the filters at every
-// zero sample of quiet music. A block of the stretch or longer is such a stretch by itself.
-bool OlvarAudioProcessor::isEndOfSilentStretch (bool blockIsSilent, int numSamples) noexcept
-{
-    if (! blockIsSilent)
-        silentFrames = 0;
-    else
-        silentFrames = numSamples >= silentStretchToClear - silentFrames ? silentStretchToClear : silentFrames + numSamples;
-
-    return silentFrames == silentStretchToClear;
-}
-
-// The lamps show the engine's overload flags and hold them for about a second: while an
-// overload or a hold is active the count advances twice per block.
-void OlvarAudioProcessor::handOverOverloads (int numSamples)
-{
-    const auto flagL = dsp->overL;
-    const auto flagR = dsp->overR;
-    const auto over = flagL != 0 || flagR != 0;
-
-    const auto advanceHold = [&]
-    {
-        if (over || overHolding)
-        {
-            overHoldCount += numSamples;
-            overHolding = true;
-        }
-
-        if (overHoldCount > overHoldLimit)
-        {
-            dsp->maxL = 0.0;
-            dsp->maxR = 0.0;
-            overHoldCount = 0;
-            overHolding = false;
-        }
-    };
-
-    advanceHold();
-    overLampL.store (flagL, std::memory_order_relaxed);
-    overLampR.store (flagR, std::memory_order_relaxed);
-    advanceHold();
+    block.process (left, right, numSamples, getSampleRate(), enabled, mono,
+                   [this] (double& main, double& pitch)
+                   {
+                       main = (double) mainParam->get();
+                       pitch = (double) pitchParam->get();
+                   });
 }
 
 void OlvarAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

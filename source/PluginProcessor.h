@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "CDSP.h"
+#include "core/BlockProcessor.h"
 #include "UpdateCheck.h"
 
 #include <atomic>
@@ -55,21 +56,21 @@ public:
     juce::AudioParameterFloat* pitchParam = nullptr;
 
     std::unique_ptr<CDSP> dsp;
+    // Block processing, the same in every edition: this processor answers the host around it.
+    olvar::core::BlockProcessor block { *dsp };
 
-    // Shared with the editor's timer on the message thread.
-    std::atomic<int> lowLampLevel { 1 };
-    std::atomic<int> highLampLevel { 1 };
-    std::atomic<int> overLampL { 0 };
-    std::atomic<int> overLampR { 0 };
+    // What block processing shares with the editor, under the names the editor and hosts use.
+    std::atomic<int>& lowLampLevel = block.lowLampLevel;
+    std::atomic<int>& highLampLevel = block.highLampLevel;
+    std::atomic<int>& overLampL = block.overLampL;
+    std::atomic<int>& overLampR = block.overLampR;
 
-    int overHoldCount = 0;
-    int overHoldLimit = 0;
-    bool overHolding = false;
+    int& overHoldCount = block.overHoldCount;
+    int& overHoldLimit = block.overHoldLimit;
+    bool& overHolding = block.overHolding;
 
-    // Silent frames since the last sound, counted across calls and capped at the stretch that
-    // lets a silent block clear the filters.
-    static constexpr int silentStretchToClear = 32;
-    int silentFrames = 0;
+    static constexpr int silentStretchToClear = olvar::core::BlockProcessor::silentStretchToClear;
+    int& silentFrames = block.silentFrames;
 
     std::atomic<bool> backgroundTasksStarted { false };
     std::thread updateThread;
@@ -78,8 +79,6 @@ public:
 private:
     template <typename Sample>
     void processSamples (juce::AudioBuffer<Sample>& buffer);
-    bool isEndOfSilentStretch (bool blockIsSilent, int numSamples) noexcept;
-    void handOverOverloads (int numSamples);
 
     const juce::String updateEndpoint;
 

@@ -1,15 +1,16 @@
 #include "StateBlock.h"
 
 #include "FloatTolerance.h"
+#include "core/Parameters.h"
 
 namespace olvar
 {
 namespace
 {
 const juce::Identifier rootTag ("MYPLUGINSETTINGS");
-const juce::Identifier enableAttribute ("dbEnable");
-const juce::Identifier mainAttribute ("dbMain");
-const juce::Identifier pitchAttribute ("dbPitch");
+const juce::Identifier enableAttribute (core::parameters[core::enableIndex].id);
+const juce::Identifier mainAttribute (core::parameters[core::mainIndex].id);
+const juce::Identifier pitchAttribute (core::parameters[core::pitchIndex].id);
 
 // A value that is not a number reads as 0, as any other text that is not a number does;
 // a NaN must never reach a parameter.
