@@ -112,7 +112,7 @@ int main (int argc, char** argv)
 {
     // Measuring must not ask the internet about updates: every instance's check goes to a
     // closed loopback port unless the caller chose an endpoint.
-    olvar::setEnvironmentVariableIfUnset ("OLVAR_UPDATE_ENDPOINT", "http://127.0.0.1:9/olvar_update.php");
+    olvar::setEnvironmentVariableIfUnset ("OLVAR_UPDATE_ENDPOINT", OLVAR_OFFLINE_UPDATE_ENDPOINT);
 
     const ToolCommandLine commandLine ("olvar-benchmark", usageText());
     const auto args = commandLineArguments (argc, argv);

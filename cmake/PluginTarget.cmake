@@ -131,5 +131,7 @@ endif()
 add_library (OlvarSharedCode INTERFACE)
 target_include_directories (OlvarSharedCode INTERFACE $<TARGET_PROPERTY:Olvar,INCLUDE_DIRECTORIES>)
 target_compile_definitions (OlvarSharedCode INTERFACE
-    $<FILTER:$<TARGET_GENEX_EVAL:Olvar,$<TARGET_PROPERTY:Olvar,COMPILE_DEFINITIONS>>,EXCLUDE,JucePlugin_Build_|JUCE_SHARED_CODE>)
+    $<FILTER:$<TARGET_GENEX_EVAL:Olvar,$<TARGET_PROPERTY:Olvar,COMPILE_DEFINITIONS>>,EXCLUDE,JucePlugin_Build_|JUCE_SHARED_CODE>
+    # Where they send the update check instead of the maker's server.
+    OLVAR_OFFLINE_UPDATE_ENDPOINT="${OLVAR_OFFLINE_UPDATE_ENDPOINT}")
 target_link_libraries (OlvarSharedCode INTERFACE Olvar)

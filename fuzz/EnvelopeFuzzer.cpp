@@ -235,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    setenv ("OLVAR_UPDATE_ENDPOINT", "http://127.0.0.1:9/olvar_update.php", 1);
+    setenv ("OLVAR_UPDATE_ENDPOINT", OLVAR_OFFLINE_UPDATE_ENDPOINT, 1);
     setenv ("no_proxy", "*", 1);
     rawEnvelope = std::getenv ("OLVAR_FUZZ_RAW_ENVELOPE") != nullptr;
 

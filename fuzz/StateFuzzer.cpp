@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // The processor's update check must stay on this machine: a closed loopback port.
-    setenv ("OLVAR_UPDATE_ENDPOINT", "http://127.0.0.1:9/olvar_update.php", 1);
+    setenv ("OLVAR_UPDATE_ENDPOINT", OLVAR_OFFLINE_UPDATE_ENDPOINT, 1);
     setenv ("no_proxy", "*", 1);
     processor = new OlvarAudioProcessor();
     return 0;

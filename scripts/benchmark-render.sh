@@ -20,7 +20,7 @@ build_dir=${OLVAR_BUILD_DIR:-build}
 render=$PWD/$build_dir/tools/olvar-render
 plugin=$PWD/$build_dir/Olvar_artefacts/Release/VST3/Olvar.vst3
 cores=$(nproc)
-export OLVAR_UPDATE_ENDPOINT=http://127.0.0.1:9/olvar_update.php
+source scripts/offline.sh
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/olvar-render-benchmark.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -29,7 +29,7 @@ if [ -z "${DISPLAY:-}" ]; then
     run=(xvfb-run -a -s "-screen 0 1280x1024x24")
 fi
 
-export OLVAR_UPDATE_ENDPOINT=http://127.0.0.1:9/olvar_update.php no_proxy='*'
+source scripts/offline.sh
 "${run[@]}" "$build_dir/tools/olvar-screenshot" "$work" > /dev/null
 "$build_dir/tools/olvar-curves" --plugin "$build_dir/Olvar_artefacts/Release/VST3/Olvar.vst3" "$work"
 

@@ -19,8 +19,7 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 # Everything the sanitizers run asks a closed loopback port for updates, and no proxy.
-export OLVAR_UPDATE_ENDPOINT=http://127.0.0.1:9/olvar_update.php
-export no_proxy='*'
+source scripts/offline.sh
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY all_proxy
 
 timed() {

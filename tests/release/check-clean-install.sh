@@ -19,6 +19,8 @@ if [ "$(id -u)" -ne 0 ]; then
     exec sudo "$0" "$@"
 fi
 source "$(dirname "$0")/checks.sh"
+# The update checks of the programs run in the root go to a closed loopback port.
+source "$(dirname "$0")/../../scripts/offline.sh"
 
 deb=$(realpath "$1")
 package_file=$(basename "$deb")
@@ -69,7 +71,7 @@ echo "  root made in $((SECONDS - started)) s"
 
 inRoot() {
     chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-        DEBIAN_FRONTEND=noninteractive OLVAR_UPDATE_ENDPOINT=http://127.0.0.1:9/olvar_update.php no_proxy='*' "$@"
+        DEBIAN_FRONTEND=noninteractive OLVAR_UPDATE_ENDPOINT="$OLVAR_UPDATE_ENDPOINT" no_proxy='*' "$@"
 }
 
 installedPackages() {

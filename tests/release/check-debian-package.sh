@@ -20,7 +20,7 @@ root=$work/root
 dpkg-deb -x "$deb" "$root"
 
 # Every plug-in instance asks a closed loopback port for updates.
-export OLVAR_UPDATE_ENDPOINT=http://127.0.0.1:9/olvar_update.php no_proxy='*'
+source "$(dirname "$0")/../../scripts/offline.sh"
 
 cpu=$(dpkg-architecture -a "$(dpkg-deb -f "$deb" Architecture)" -qDEB_HOST_GNU_CPU 2>/dev/null)
 build_vst3=$build/Olvar_artefacts/Release/VST3/Olvar.vst3

@@ -29,7 +29,7 @@ trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
 
 # Every plug-in instance asks a closed loopback port for updates.
-export OLVAR_UPDATE_ENDPOINT=http://127.0.0.1:9/olvar_update.php no_proxy='*'
+source "$(dirname "$0")/../../scripts/offline.sh"
 
 # uname -m answering another machine's name, for install.sh.
 pretend_machine() {

@@ -23,7 +23,7 @@ prefix=$work/prefix
 export WINEPREFIX=$prefix
 trap '/usr/lib/wine/wineserver -k 2> /dev/null || true; rm -rf "$work"' EXIT
 
-export OLVAR_UPDATE_ENDPOINT=http://127.0.0.1:9/olvar_update.php no_proxy='*'
+source "$(dirname "$0")/../../scripts/offline.sh"
 
 wine() {
     "$repo/scripts/windows/wine-run.sh" --prefix "$prefix" "$@"

@@ -8,7 +8,7 @@
 set -euo pipefail
 source "$(dirname "$0")/checks.sh"
 
-export OLVAR_UPDATE_ENDPOINT=http://127.0.0.1:9/olvar_update.php no_proxy='*'
+source "$(dirname "$0")/../../scripts/offline.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/olvar-help.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 

@@ -9,7 +9,7 @@ source "$(dirname "$0")/checks.sh"
 
 version=$1 info=$2 vst3=$3 lv2=$4
 shift 4
-export OLVAR_UPDATE_ENDPOINT=http://127.0.0.1:9/olvar_update.php no_proxy='*'
+source "$(dirname "$0")/../../scripts/offline.sh"
 
 releaseScriptsReadIt() {
     same_text "$version" "$("$(dirname "$0")/../../scripts/version.sh")"

@@ -158,7 +158,7 @@ int main (int argc, char** argv)
         return commandLine.failure (pluginNotFoundMessage (defaultPluginFolders()));
 
     // Drawing asks no one about updates.
-    olvar::setEnvironmentVariableIfUnset ("OLVAR_UPDATE_ENDPOINT", "http://127.0.0.1:9/olvar_update.php");
+    olvar::setEnvironmentVariableIfUnset ("OLVAR_UPDATE_ENDPOINT", OLVAR_OFFLINE_UPDATE_ENDPOINT);
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     try

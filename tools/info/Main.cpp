@@ -81,7 +81,7 @@ int main (int argc, char** argv)
 
     // Inspecting the plug-in should not ask the internet about updates: its check goes
     // to a closed loopback port unless the caller chose an endpoint.
-    olvar::setEnvironmentVariableIfUnset ("OLVAR_UPDATE_ENDPOINT", "http://127.0.0.1:9/olvar_update.php");
+    olvar::setEnvironmentVariableIfUnset ("OLVAR_UPDATE_ENDPOINT", OLVAR_OFFLINE_UPDATE_ENDPOINT);
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 

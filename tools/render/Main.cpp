@@ -19,7 +19,7 @@ int main (int argc, char** argv)
 {
     // Rendering should not ask the internet about updates: the plug-in's check goes to a
     // closed loopback port unless the caller chose an endpoint.
-    olvar::setEnvironmentVariableIfUnset ("OLVAR_UPDATE_ENDPOINT", "http://127.0.0.1:9/olvar_update.php");
+    olvar::setEnvironmentVariableIfUnset ("OLVAR_UPDATE_ENDPOINT", OLVAR_OFFLINE_UPDATE_ENDPOINT);
 
     const ToolCommandLine commandLine ("olvar-render", usageText (describeFolders (defaultPluginFolders())));
     const auto args = commandLineArguments (argc, argv);

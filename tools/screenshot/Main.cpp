@@ -112,7 +112,7 @@ int main (int argc, char** argv)
         return commandLine.usageError (error.message);
     }
 
-    olvar::setEnvironmentVariableIfUnset ("OLVAR_UPDATE_ENDPOINT", "http://127.0.0.1:9/olvar_update.php");
+    olvar::setEnvironmentVariableIfUnset ("OLVAR_UPDATE_ENDPOINT", OLVAR_OFFLINE_UPDATE_ENDPOINT);
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const auto& folder = arguments.folder;
