@@ -16,6 +16,7 @@ if (OLVAR_STATIC_LIBRARIES_PREFIX AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
     # file resets whenever a check compiles something.
     list (PREPEND CMAKE_PREFIX_PATH "${OLVAR_STATIC_LIBRARIES_PREFIX}")
     set (PKG_CONFIG_ARGN --static)
-    # Debian's JUCE links zlib by name (-lz): that finds the static one here first.
-    link_directories (BEFORE "${OLVAR_STATIC_LIBRARIES_PREFIX}/lib")
+    # Debian's JUCE links zlib by name (-lz): that finds the static one here first. A link option,
+    # not a link directory, which CMake would write into the binaries' search path.
+    add_link_options ("-L${OLVAR_STATIC_LIBRARIES_PREFIX}/lib")
 endif()

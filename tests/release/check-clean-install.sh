@@ -162,7 +162,7 @@ check "olvar-render without --plugin finds /usr/lib/vst3/Olvar.vst3 and renders 
 check "apt-get purge olvar leaves no file of ours" purgeLeavesNoFileOfOurs
 if [ -n "${3:-}" ]; then
     tarball=$(realpath "$3")
-    folder=$(tar -tf "$tarball" | head -n 1 | cut -d/ -f1)
+    folder=$(tar -tf "$tarball" | awk -F/ 'NR == 1 { print $1 }')
 
     tarballInstallsUnderUsrLocal() {
         files_before=$(cd "$root" && find . -xdev | LC_ALL=C sort)

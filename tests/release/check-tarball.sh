@@ -345,40 +345,44 @@ refusedWithOneLine() {
     same_text "$before" "$(everything_under "$folder")"
 }
 
-refusesAnUnwritableHome() {
+# Refused with one line, nothing changed, in a HOME that the given function has readied. Run as
+# root, the folders named after HOME go to an unprivileged user, for whom permissions count.
+refusedInAHomeThat() {
     unpack
     local home=$dir/home
-    mkdir -m 555 "$home"
+    mkdir -p "$home"
+    "$1" "$home"
     install_options=()
-    refusedWithOneLine "$home" HOME="$home"
+    local status=0
+    refusedWithOneLine "$home" HOME="$home" || status=$?
+    chmod -R u+w "$home"
+    return $status
+}
+
+givenToTheUser() {
+    if [ "$(id -u)" -eq 0 ]; then
+        chown 65534:65534 "$@"
+    fi
+}
+
+cannotBeWritten() {
+    chmod 555 "$1"
 }
 
 # One destination deep in HOME that cannot be written: refused before any other is touched.
-refusesBeforeChangingAnything() {
-    unpack
-    local home=$dir/home
-    mkdir -p "$home/.local/share/man"
-    chmod 555 "$home/.local/share/man"
-    if [ "$(id -u)" -eq 0 ]; then
-        chown 65534:65534 "$home" "$home/.local" "$home/.local/share"
-    fi
-    install_options=()
-    refusedWithOneLine "$home" HOME="$home"
+hasOneUnwritableFolderDeepInside() {
+    mkdir -p "$1/.local/share/man"
+    chmod 555 "$1/.local/share/man"
+    givenToTheUser "$1" "$1/.local" "$1/.local/share"
 }
 
 # An installed bundle with a folder the user cannot empty would go only in part.
-refusesABundleItCannotReplace() {
-    unpack
-    local home=$dir/home
-    mkdir -p "$home/.vst3/Olvar.vst3/Contents/$arch-linux"
-    echo "an older plug-in" > "$home/.vst3/Olvar.vst3/Contents/$arch-linux/Olvar.so"
-    chmod 555 "$home/.vst3/Olvar.vst3/Contents/$arch-linux"
-    if [ "$(id -u)" -eq 0 ]; then
-        chown 65534:65534 "$home" "$home/.vst3"
-    fi
-    install_options=()
-    refusedWithOneLine "$home" HOME="$home"
-    chmod 755 "$home/.vst3/Olvar.vst3/Contents/$arch-linux"
+holdsABundleTheUserCannotReplace() {
+    local contents=$1/.vst3/Olvar.vst3/Contents/$arch-linux
+    mkdir -p "$contents"
+    echo "an older plug-in" > "$contents/Olvar.so"
+    chmod 555 "$contents"
+    givenToTheUser "$1" "$1/.vst3"
 }
 
 refusesASystemInstallWithoutRoot() {
@@ -445,9 +449,9 @@ check "user install: olvar-render finds the VST3 and renders, lilv finds the LV2
 check "uninstall removes exactly what was installed, the user's files stay" uninstallRemovesExactlyWhatWasInstalled
 check "uninstall leaves no empty manual folder" uninstallLeavesNoEmptyManualFolder
 check "a newer version replaces the older one's bundles whole, and back" newerVersionReplacesTheOlderOnesBundlesWhole
-check "refused, nothing changed: a HOME the user cannot write" refusesAnUnwritableHome
-check "refused, nothing changed: one unwritable folder deep in HOME" refusesBeforeChangingAnything
-check "refused, nothing changed: an installed bundle the user cannot replace" refusesABundleItCannotReplace
+check "refused, nothing changed: a HOME the user cannot write" refusedInAHomeThat cannotBeWritten
+check "refused, nothing changed: one unwritable folder deep in HOME" refusedInAHomeThat hasOneUnwritableFolderDeepInside
+check "refused, nothing changed: an installed bundle the user cannot replace" refusedInAHomeThat holdsABundleTheUserCannotReplace
 check "refused, nothing changed: --system without root" refusesASystemInstallWithoutRoot
 check "refused, nothing changed: another architecture ($other_arch)" refusesAnotherArchitecture
 check "--help shows the usage; an unknown option exits 2" helpAndUnknownOptions

@@ -2,8 +2,8 @@
 # The Linux binaries we ship run on any distribution with glibc 2.35 or later, whatever C++
 # runtime a host brings: each given ELF file needs no C++ runtime or libgcc (no libstdc++ or
 # libgcc_s, no GLIBCXX_, CXXABI_ or GCC_ symbol versions), no glibc symbol version newer than
-# GLIBC_2.35, only libraries of the allowed set, and a plug-in (a shared object) exports its entry
-# points alone. readelf reads x86-64 and arm64 files alike.
+# GLIBC_2.35, only libraries of the allowed set, no library search path (RPATH or RUNPATH), and a
+# plug-in (a shared object) exports its entry points alone. readelf reads x86-64 and arm64 files alike.
 # Usage: portable-binaries.sh ELF_FILE...
 set -euo pipefail
 source "$(dirname "$0")/checks.sh"
@@ -44,6 +44,13 @@ noNewerGlibc() {
     [ -z "$newer" ] || { echo "binds to $(echo $newer) (newest allowed: GLIBC_$newest_glibc)"; return 1; }
 }
 
+# A search path would name a folder of the machine that built it.
+noLibrarySearchPath() {
+    local paths
+    paths=$(readelf -d --wide "$1" | sed -n 's/.*(\(RPATH\|RUNPATH\)).*\[\(.*\)\]/\2/p')
+    [ -z "$paths" ] || { echo "searches $paths"; return 1; }
+}
+
 exportsEntryPointsAlone() {
     local extra
     extra=$(readelf --dyn-syms --wide "$1" | awk '$7 != "UND" && ($5 == "GLOBAL" || $5 == "WEAK" || $5 == "UNIQUE") && $4 != "NOTYPE" { print $8 }' |
@@ -56,6 +63,7 @@ for file in "$@"; do
     check "$name needs only allowed libraries" onlyAllowedLibraries "$file"
     check "$name carries its C++ runtime" noCppRuntimeVersions "$file"
     check "$name binds to nothing newer than glibc $newest_glibc" noNewerGlibc "$file"
+    check "$name names no library search path" noLibrarySearchPath "$file"
     if readelf -h "$file" | grep -q 'DYN (Shared object file)' && ! readelf -l "$file" | grep -q 'INTERP'; then
         check "$name exports its entry points alone" exportsEntryPointsAlone "$file"
     fi
