@@ -165,7 +165,6 @@ if [ -n "${3:-}" ]; then
     folder=$(tar -tf "$tarball" | awk -F/ 'NR == 1 { print $1 }')
 
     tarballInstallsUnderUsrLocal() {
-        files_before=$(cd "$root" && find . -xdev | LC_ALL=C sort)
         tar -xf "$tarball" -C "$root/tmp" &&
             inRoot sh -c "cd /tmp/$folder && ./install.sh --system" > "$work/tarball.txt" 2>&1 || {
             cat "$work/tarball.txt"
@@ -205,12 +204,14 @@ if [ -n "${3:-}" ]; then
             return 1
         }
         rm -rf "$root/tmp/render" "$root/tmp/$folder"
-        new=$(LC_ALL=C comm -13 <(echo "$files_before") <(cd "$root" && find . -xdev | LC_ALL=C sort))
+        new=$(LC_ALL=C comm -13 <(echo "$files_before_tarball") <(cd "$root" && find . -xdev | LC_ALL=C sort))
         # Empty folders of the standard layout may stay; no file may.
         new=$(cd "$root" && for path in $new; do [ -d "$path" ] || echo "$path"; done)
         [ -z "$new" ] || { echo "left behind: $new"; return 1; }
     }
 
+    # What the system holds now, with the packages the .deb pulled in (each check runs in a subshell).
+    files_before_tarball=$(cd "$root" && find . -xdev | LC_ALL=C sort)
     check "$(basename "$tarball"): install.sh --system installs under /usr/local" tarballInstallsUnderUsrLocal
     check "the tarball's plug-ins and programs find their libraries (the app all but ALSA)" tarballProgramsFindTheirLibraries
     check "the tarball's olvar-render renders through /usr/local/lib/vst3/Olvar.vst3" tarballRenders
