@@ -26,6 +26,11 @@ cpu=$(dpkg-architecture -a "$(dpkg-deb -f "$deb" Architecture)" -qDEB_HOST_GNU_C
 build_vst3=$build/Olvar_artefacts/Release/VST3/Olvar.vst3
 build_lv2=$build/Olvar_artefacts/Release/LV2/Olvar.lv2
 
+programsAndPluginsArePortable() {
+    bash "$(dirname "$0")/portable-binaries.sh" "$root"/usr/bin/* "$root"/usr/lib/vst3/Olvar.vst3/Contents/*/Olvar.so \
+        "$root"/usr/lib/lv2/Olvar.lv2/Olvar.so | grep -v '^ok'
+}
+
 lintianIsQuiet() {
     # Errors and warnings fail; the overrides in debian/ each say why they are there.
     # Its warning that it runs as root, as CI does, is left out.
@@ -178,6 +183,7 @@ echo "Checking $(basename "$deb")"
 check "lintian: no errors, no warnings" lintianIsQuiet
 check "holds exactly the expected files and folders" holdsExactlyTheExpectedFiles
 check "root's files, programs 755, the rest 644" ownedByRootWithPlainModes
+check "programs and plug-ins portable: glibc 2.35 and ALSA at most, no C++ runtime" programsAndPluginsArePortable
 check "Depends: Debian packages only, no -dev package" dependsOnlyOnDebianRuntimePackages
 check "every library imported comes from a package Depends names" importsComeFromDeclaredPackages
 check "package, app and manual page carry version $version" carriesTheProjectVersion

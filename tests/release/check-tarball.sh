@@ -214,6 +214,11 @@ rootsFilesInPlainModesOneDateInNameOrder() {
     same_text "$(tr '/' '\001' <<< "$names" | LC_ALL=C sort | tr '\001' '/')" "$names"
 }
 
+programsAndPluginsArePortable() {
+    unpack
+    bash "$(dirname "$0")/portable-binaries.sh" "${elf_files[@]/#/$files/}" | grep -v '^ok'
+}
+
 programsAndPluginsAreStrippedForTheArchitecture() {
     local machine_name file header status=0
     case $arch in
@@ -443,6 +448,7 @@ echo "Checking $(basename "$tarball")"
 check "one folder with exactly the expected files" holdsOneFolderWithExactlyTheExpectedFiles
 check "root's files, programs 755, the rest 644, one date, in name order" rootsFilesInPlainModesOneDateInNameOrder
 check "programs and plug-ins stripped, for $arch" programsAndPluginsAreStrippedForTheArchitecture
+check "programs and plug-ins portable: glibc 2.35 and ALSA at most, no C++ runtime" programsAndPluginsArePortable
 check "README, install.sh and manual pages name $version and $arch" textsNameTheVersionAndArchitecture
 check "user install: every file in its place, nothing more" userInstallPutsEveryFileInPlace
 check "user install: olvar-render finds the VST3 and renders, lilv finds the LV2" userInstallRendersAndIsFoundWhereHostsLook
