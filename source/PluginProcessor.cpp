@@ -7,15 +7,15 @@
 
 namespace
 {
-const auto& enableSpec = olvar::core::parameters[olvar::core::enableIndex];
+const auto& enableDefinition = olvar::core::parameters[olvar::core::enableIndex];
 
-juce::AudioParameterFloat* makeAmountParameter (const olvar::core::ParameterSpec& spec)
+juce::AudioParameterFloat* makeAmountParameter (const olvar::core::ParameterDefinition& definition)
 {
     // Built with the 0.01 step so the value text keeps two decimals, then narrowed to the step.
-    auto* parameter = new juce::AudioParameterFloat (juce::ParameterID { spec.id, 0 }, spec.name,
-                                                     juce::NormalisableRange<float> (spec.minimum, spec.maximum, 0.01f),
-                                                     spec.defaultValue);
-    parameter->range = juce::NormalisableRange<float> (spec.minimum, spec.maximum, spec.step, 1.0f, false);
+    auto* parameter = new juce::AudioParameterFloat (juce::ParameterID { definition.id, 0 }, definition.name,
+                                                     juce::NormalisableRange<float> (definition.minimum, definition.maximum, 0.01f),
+                                                     definition.defaultValue);
+    parameter->range = juce::NormalisableRange<float> (definition.minimum, definition.maximum, definition.step, 1.0f, false);
     return parameter;
 }
 } // namespace
@@ -27,8 +27,8 @@ OlvarAudioProcessor::OlvarAudioProcessor (const juce::String& updateEndpointToUs
       dsp (std::make_unique<CDSP>()),
       updateEndpoint (updateEndpointToUse)
 {
-    addParameter (enableParam = new juce::AudioParameterBool (juce::ParameterID { enableSpec.id, 0 }, enableSpec.name,
-                                                              enableSpec.defaultValue >= 0.5f));
+    addParameter (enableParam = new juce::AudioParameterBool (juce::ParameterID { enableDefinition.id, 0 }, enableDefinition.name,
+                                                              enableDefinition.defaultValue >= 0.5f));
     addParameter (mainParam = makeAmountParameter (olvar::core::parameters[olvar::core::mainIndex]));
     addParameter (pitchParam = makeAmountParameter (olvar::core::parameters[olvar::core::pitchIndex]));
 

@@ -5,7 +5,7 @@
 namespace olvar::core
 {
 
-float legalAmount (const ParameterSpec& amount, float value) noexcept
+float legalAmount (const ParameterDefinition& amount, float value) noexcept
 {
     const auto range = amount.maximum - amount.minimum;
     auto proportion = (value - amount.minimum) / range;

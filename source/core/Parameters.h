@@ -11,7 +11,7 @@ namespace olvar::core
 
 enum class ParameterKind { toggle, amount };
 
-struct ParameterSpec
+struct ParameterDefinition
 {
     const char* id;     // what hosts' automation and saved states know it by: never changes
     const char* name;
@@ -21,7 +21,7 @@ struct ParameterSpec
 
 enum ParameterIndex { enableIndex, mainIndex, pitchIndex, numParameters };
 
-inline constexpr std::array<ParameterSpec, numParameters> parameters { {
+inline constexpr std::array<ParameterDefinition, numParameters> parameters { {
     { "dbEnable", "Enable", ParameterKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f },
     { "dbMain", "Level", ParameterKind::amount, 0.0f, 1.0f, 0.5f, 0.001f },
     { "dbPitch", "Pitch", ParameterKind::amount, 0.0f, 1.0f, 0.5f, 0.001f },
@@ -30,7 +30,7 @@ inline constexpr std::array<ParameterSpec, numParameters> parameters { {
 // The value an amount holds when set to a finite value: clamped to its range and snapped to its
 // step with the plug-in parameters' single-precision rounding, so that every edition reads the
 // same number from the same setting.
-float legalAmount (const ParameterSpec& amount, float value) noexcept;
+float legalAmount (const ParameterDefinition& amount, float value) noexcept;
 
 // The editor's readout of an amount (0 to 1): -100 to 100, shown truncated toward zero.
 double readoutValueFor (float value) noexcept;

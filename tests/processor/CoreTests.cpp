@@ -25,18 +25,18 @@ TEST (CoreParameters, TheTableIsWhatThePluginDeclares)
 
     for (size_t i = 0; i < parameters.size(); ++i)
     {
-        const auto& spec = parameters[i];
-        SCOPED_TRACE (spec.id);
+        const auto& definition = parameters[i];
+        SCOPED_TRACE (definition.id);
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (declared[(int) i]);
         ASSERT_NE (parameter, nullptr);
-        EXPECT_EQ (parameter->getParameterID(), spec.id);
-        EXPECT_EQ (parameter->getName (64), spec.name);
-        EXPECT_EQ (parameter->convertFrom0to1 (parameter->getDefaultValue()), spec.defaultValue);
-        EXPECT_EQ (parameter->getNormalisableRange().start, spec.minimum);
-        EXPECT_EQ (parameter->getNormalisableRange().end, spec.maximum);
-        EXPECT_EQ (parameter->getNormalisableRange().interval, spec.step);
+        EXPECT_EQ (parameter->getParameterID(), definition.id);
+        EXPECT_EQ (parameter->getName (64), definition.name);
+        EXPECT_EQ (parameter->convertFrom0to1 (parameter->getDefaultValue()), definition.defaultValue);
+        EXPECT_EQ (parameter->getNormalisableRange().start, definition.minimum);
+        EXPECT_EQ (parameter->getNormalisableRange().end, definition.maximum);
+        EXPECT_EQ (parameter->getNormalisableRange().interval, definition.step);
         EXPECT_EQ (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr,
-                   spec.kind == olvar::core::ParameterKind::toggle);
+                   definition.kind == olvar::core::ParameterKind::toggle);
     }
 }
 
@@ -67,14 +67,14 @@ TEST (CoreParameters, LegalAmountIsWhatThePluginsParameterHolds)
 
     for (auto* parameter : { processor.mainParam, processor.pitchParam })
     {
-        const auto& spec = parameters[parameter == processor.mainParam ? olvar::core::mainIndex : olvar::core::pitchIndex];
+        const auto& definition = parameters[parameter == processor.mainParam ? olvar::core::mainIndex : olvar::core::pitchIndex];
 
         for (const auto value : values)
         {
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (std::clamp (value, spec.minimum, spec.maximum)));
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (std::clamp (value, definition.minimum, definition.maximum)));
             const auto held = parameter->get();
-            const auto legal = olvar::core::legalAmount (spec, value);
-            ASSERT_EQ (std::memcmp (&held, &legal, sizeof held), 0) << spec.id << " set to " << value << ": the plug-in holds "
+            const auto legal = olvar::core::legalAmount (definition, value);
+            ASSERT_EQ (std::memcmp (&held, &legal, sizeof held), 0) << definition.id << " set to " << value << ": the plug-in holds "
                                                                    << held << ", the core " << legal;
         }
     }
