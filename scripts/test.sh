@@ -3,8 +3,9 @@
 # X display when there is no display): the Release build's tests and validation program, the
 # Windows edition's tests under Wine (scripts/build-windows.sh), the Linux arm64 edition's tests
 # under qemu-user (scripts/build-arm64.sh), the release files made from those three builds
-# (scripts/package.sh) and their checks (tests/release/: the Debian packages, the Windows
-# installer under Wine, installs on clean Debian 12 and 13 roots, the Linux tarballs' install.sh), then
+# (scripts/package.sh, run first, so that it builds what it ships itself) and their checks (tests/release/: the Debian packages, the Windows
+# installer under Wine, the tarball and the package on clean Debian 12 and 13 roots, the Linux
+# tarballs' install.sh), then
 # the sanitizer builds' tests and the fuzz targets (scripts/validate.sh: two more builds of JUCE).
 # OLVAR_RELEASE_ONLY=1 stops after the Release build's tests, for a quick check while working.
 set -euo pipefail
@@ -12,6 +13,12 @@ cd "$(dirname "$0")/.."
 
 start=$SECONDS
 scripts/install-deps.sh
+if [ "${OLVAR_RELEASE_ONLY:-0}" != 1 ]; then
+    # The release files first, from nothing but the clone: packaging builds what it ships itself.
+    packages_start=$SECONDS
+    scripts/package.sh
+    echo "== packages: $((SECONDS - packages_start)) s"
+fi
 scripts/build.sh
 echo "== release build: $((SECONDS - start)) s"
 
@@ -46,11 +53,7 @@ if [ "${OLVAR_RELEASE_ONLY:-0}" != 1 ]; then
     "${run[@]}" ctest --test-dir "${OLVAR_ARM64_BUILD_DIR:-build-arm64}" --output-on-failure
     echo "== arm64 tests: $((SECONDS - arm64_tests_start)) s"
 
-    # The release files, from the builds just tested.
-    packages_start=$SECONDS
-    scripts/package.sh
-    echo "== packages: $((SECONDS - packages_start)) s"
-
+    # The release files' checks, against the builds just tested.
     scripts/install-deps.sh lintian debootstrap unzip
     dist=${OLVAR_DIST_DIR:-dist}
     version=$(scripts/version.sh)
@@ -71,14 +74,13 @@ if [ "${OLVAR_RELEASE_ONLY:-0}" != 1 ]; then
         "$dist/olvar_${version}-1_arm64.deb" "${OLVAR_ARM64_BUILD_DIR:-build-arm64}"
     start_check 3-windows tests/release/check-windows-installer.sh "$dist/Olvar-$version-windows-x64-setup.exe" \
         "$dist/Olvar-$version-windows-x64.zip" "${OLVAR_WINDOWS_BUILD_DIR:-build-windows}" "$build_dir"
-    start_check 4-clean-root tests/release/check-clean-install.sh \
-        "$dist/olvar_${version}-1_$(dpkg --print-architecture).deb"
-    # Debian 13, for the package and, as a system other than the one that built it, the tarball.
-    start_check 4-clean-root-trixie tests/release/check-clean-install.sh \
-        "$dist/olvar_${version}-1_$(dpkg --print-architecture).deb" trixie \
-        "$dist/olvar-$version-linux-$(dpkg-architecture -qDEB_HOST_GNU_CPU).tar.xz"
-    start_check 5-tarball-native tests/release/check-tarball.sh \
-        "$dist/olvar-$version-linux-$(dpkg-architecture -qDEB_HOST_GNU_CPU).tar.xz"
+    # Debian 12 and 13 roots, each taking the tarball in its bare state, then the package.
+    tarball_native=$dist/olvar-$version-linux-$(dpkg-architecture -qDEB_HOST_GNU_CPU).tar.xz
+    for codename in bookworm trixie; do
+        start_check "4-clean-root-$codename" tests/release/check-clean-install.sh \
+            "$dist/olvar_${version}-1_$(dpkg --print-architecture).deb" "$codename" "$tarball_native" "$build_dir"
+    done
+    start_check 5-tarball-native tests/release/check-tarball.sh "$tarball_native"
     start_check 6-tarball-arm64 tests/release/check-tarball.sh "$dist/olvar-$version-linux-aarch64.tar.xz"
     checks_failed=0
     for pid in "${check_pids[@]}"; do

@@ -6,14 +6,16 @@
 # shipped program finds its libraries, the Standalone app starts far enough to answer --version,
 # olvar-render without --plugin finds the bundle where VST3 hosts look and renders the demo
 # through it, and `apt-get purge olvar` leaves no file of ours behind.
-# Given the Linux tarball too, the same root then takes it as another distribution would: its
-# `install.sh --system` puts everything under /usr/local, where the plug-ins and olvar-render find
-# every library they need in the bare system, olvar-render renders through the installed VST3,
-# and `install.sh --system --uninstall` leaves no file of ours.
+# Given the Linux tarball and the build tree it was made from, the bare root first takes the
+# tarball as another distribution's user would, before any package is added: a user's
+# `./install.sh` puts everything under their home, where the plug-ins and olvar-render find every
+# library they need, olvar-render finds the VST3 where hosts look and renders the build tree's
+# audio; with lilv-utils added, lv2apply finds the LV2 there and renders the build tree's LV2
+# audio; `./install.sh --uninstall` leaves no file of ours.
 # A fresh root is kept for a day in OLVAR_ROOT_CACHE (default /var/cache/olvar-test-roots), so
 # that runs on one machine do not each download a system.
 # Needs root (debootstrap, chroot).
-# Usage: check-clean-install.sh PACKAGE.deb [CODENAME [TARBALL]]
+# Usage: check-clean-install.sh PACKAGE.deb [CODENAME [TARBALL LINUX_BUILD_DIR]]
 set -euo pipefail
 if [ "$(id -u)" -ne 0 ]; then
     exec sudo "$0" "$@"
@@ -78,6 +80,106 @@ installedPackages() {
     inRoot dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' | LC_ALL=C sort
 }
 
+files_before=$(cd "$root" && find . -xdev | LC_ALL=C sort)
+
+if [ -n "${3:-}" ]; then
+    tarball=$(realpath "$3")
+    build=$(realpath "${4:?the build tree the tarball was made from}")
+    folder=$(tar -tf "$tarball" | awk -F/ 'NR == 1 { print $1 }')
+    build_vst3=$build/Olvar_artefacts/Release/VST3/Olvar.vst3
+    build_lv2=$build/Olvar_artefacts/Release/LV2/Olvar.lv2
+    user=listener
+    home=/home/$user
+
+    asTheUser() {
+        chroot --userspec="$user:$user" "$root" env -i PATH="$home/.local/bin:/usr/bin:/bin" HOME="$home" \
+            LANG=C.UTF-8 OLVAR_UPDATE_ENDPOINT="$OLVAR_UPDATE_ENDPOINT" no_proxy='*' "$@"
+    }
+
+    everythingInHome() {
+        (cd "$root$home" && find . ! -type d | LC_ALL=C sort)
+    }
+
+    userInstallsTheTarball() {
+        tar -xf "$tarball" -C "$root$home" && chown -R "$user:$user" "$root$home/$folder" &&
+            asTheUser sh -c "cd ~/$folder && ./install.sh" > "$work/tarball.txt" 2>&1 || {
+            cat "$work/tarball.txt"
+            return 1
+        }
+        cat "$work/tarball.txt"
+    }
+
+    # The bare system has no ALSA: the Standalone app alone may need it.
+    tarballProgramsFindTheirLibraries() {
+        local status=0 file missing
+        for file in "$home/.local/bin/olvar" "$home/.local/bin/olvar-render" \
+                    "$home"/.vst3/Olvar.vst3/Contents/*/Olvar.so "$home/.lv2/Olvar.lv2/Olvar.so"; do
+            missing=$(inRoot sh -c "ldd $file" | awk '/not found/ { print $1 }')
+            if [ "$file" = "$home/.local/bin/olvar" ]; then
+                missing=$(echo "$missing" | grep -vx 'libasound.so.2' || true)
+            fi
+            [ -z "$missing" ] || { echo "$file: $missing"; status=1; }
+        done
+        return $status
+    }
+
+    # The demo through the VST3 that olvar-render finds in ~/.vst3, as the build tree renders it.
+    tarballRendersTheBuildTreesAudio() {
+        local settings=(--length 2 --readout +50 --pitch 0.3)
+        "$build/tools/olvar-render" --plugin "$build_vst3" "${settings[@]}" --no-plot -o "$work/built.wav" > /dev/null &&
+            asTheUser sh -c "mkdir -p ~/render && cd ~/render && olvar-render ${settings[*]} -o tarball.wav" \
+                > "$work/render.txt" 2>&1 || {
+            cat "$work/render.txt"
+            return 1
+        }
+        grep -E '^(Olvar |Audio: )' "$work/render.txt"
+        grep -q "^Olvar .* from $home/.vst3/Olvar.vst3\$" "$work/render.txt" &&
+            cmp "$work/built.wav" "$root$home/render/tarball.wav"
+    }
+
+    # lilv's lv2apply, added to the root as a user would add it, finds the LV2 in ~/.lv2.
+    tarballLv2RendersTheBuildTreesAudio() {
+        local uri controls=(-c dbMain 0.9 -c dbPitch 0.2)
+        uri=$(sed -n 's/^<\([^>#]*\)>$/\1/p' "$build_lv2/manifest.ttl" | head -n 1)
+        inRoot apt-get install -y -q --no-install-recommends lilv-utils >> "$work/apt.log" 2>&1 || {
+            tail -n 30 "$work/apt.log"
+            return 1
+        }
+        "$build/tools/olvar-render" --plugin "$build_vst3" --length 2 --enable off --no-plot -o "$work/lv2-in.wav" \
+            > /dev/null &&
+            LV2_PATH=$build_lv2/.. lv2apply "${controls[@]}" -i "$work/lv2-in.wav" -o "$work/lv2-built.wav" "$uri" &&
+            install -o "$user" -g "$user" -m 644 "$work/lv2-in.wav" "$root$home/render/lv2-in.wav" &&
+            asTheUser lv2apply "${controls[@]}" -i "$home/render/lv2-in.wav" -o "$home/render/lv2.wav" "$uri" &&
+            cmp "$work/lv2-built.wav" "$root$home/render/lv2.wav"
+    }
+
+    userUninstallLeavesNoFileOfOurs() {
+        asTheUser sh -c "cd ~/$folder && ./install.sh --uninstall" > "$work/uninstall.txt" 2>&1 || {
+            cat "$work/uninstall.txt"
+            return 1
+        }
+        # The renders are the user's, the unpacked tarball what they downloaded.
+        rm -rf "$root$home/render" "$root$home/$folder"
+        same_text "$home_before" "$(everythingInHome)" || return 1
+        # Nor anywhere else: only the packages the user added may have brought files.
+        new=$(LC_ALL=C comm -13 <(echo "$files_before") <(cd "$root" && find . -xdev | LC_ALL=C sort))
+        if echo "$new" | grep -i olvar | grep -v -E '^\./var/(log|cache/apt|lib/apt)/'; then
+            return 1
+        fi
+    }
+
+    inRoot useradd --create-home --shell /bin/sh "$user"
+    inRoot apt-get update -q > "$work/apt.log" 2>&1 || { tail -n 30 "$work/apt.log"; exit 1; }
+    home_before=$(everythingInHome)
+    check "$(basename "$tarball") in the bare root: a user's ./install.sh" userInstallsTheTarball
+    check "the tarball's plug-ins and programs find their libraries (the app all but ALSA)" tarballProgramsFindTheirLibraries
+    check "olvar-render finds ~/.vst3/Olvar.vst3 and renders the build tree's audio" tarballRendersTheBuildTreesAudio
+    check "with lilv-utils added, lv2apply finds ~/.lv2/Olvar.lv2 and renders the build tree's audio" \
+        tarballLv2RendersTheBuildTreesAudio
+    check "./install.sh --uninstall leaves no file of ours" userUninstallLeavesNoFileOfOurs
+fi
+
+# The system before the package (with lilv-utils, when the tarball came first).
 files_before=$(cd "$root" && find . -xdev | LC_ALL=C sort)
 packages_before=$(installedPackages)
 cp "$deb" "$root/tmp/"
@@ -160,62 +262,5 @@ check "every shipped program and plug-in finds its libraries" everyProgramFindsI
 check "olvar --version runs" standaloneAnswersItsVersion
 check "olvar-render without --plugin finds /usr/lib/vst3/Olvar.vst3 and renders the demo" renderFindsThePackagedPluginAndRendersTheDemo
 check "apt-get purge olvar leaves no file of ours" purgeLeavesNoFileOfOurs
-if [ -n "${3:-}" ]; then
-    tarball=$(realpath "$3")
-    folder=$(tar -tf "$tarball" | awk -F/ 'NR == 1 { print $1 }')
-
-    tarballInstallsUnderUsrLocal() {
-        tar -xf "$tarball" -C "$root/tmp" &&
-            inRoot sh -c "cd /tmp/$folder && ./install.sh --system" > "$work/tarball.txt" 2>&1 || {
-            cat "$work/tarball.txt"
-            return 1
-        }
-        cat "$work/tarball.txt"
-    }
-
-    # The bare system has no ALSA: the Standalone app alone may need it.
-    tarballProgramsFindTheirLibraries() {
-        local status=0 file missing
-        for file in /usr/local/bin/olvar /usr/local/bin/olvar-render \
-                    /usr/local/lib/vst3/Olvar.vst3/Contents/*/Olvar.so /usr/local/lib/lv2/Olvar.lv2/Olvar.so; do
-            missing=$(inRoot sh -c "ldd $file" | awk '/not found/ { print $1 }')
-            if [ "$file" = /usr/local/bin/olvar ]; then
-                missing=$(echo "$missing" | grep -vx 'libasound.so.2' || true)
-            fi
-            [ -z "$missing" ] || { echo "$file: $missing"; status=1; }
-        done
-        return $status
-    }
-
-    tarballRenders() {
-        inRoot sh -c 'mkdir -p /tmp/render && cd /tmp/render &&
-            /usr/local/bin/olvar-render --plugin /usr/local/lib/vst3/Olvar.vst3 --length 2 --readout +50' > "$work/render.txt" 2>&1 || {
-            cat "$work/render.txt"
-            return 1
-        }
-        grep -E '^(Olvar |Audio: )' "$work/render.txt"
-        [ -s "$root/tmp/render/olvar-demo.wav" ]
-    }
-
-    tarballUninstallLeavesNoFileOfOurs() {
-        local new
-        inRoot sh -c "cd /tmp/$folder && ./install.sh --system --uninstall" > "$work/uninstall.txt" 2>&1 || {
-            cat "$work/uninstall.txt"
-            return 1
-        }
-        rm -rf "$root/tmp/render" "$root/tmp/$folder"
-        new=$(LC_ALL=C comm -13 <(echo "$files_before_tarball") <(cd "$root" && find . -xdev | LC_ALL=C sort))
-        # Empty folders of the standard layout may stay; no file may.
-        new=$(cd "$root" && for path in $new; do [ -d "$path" ] || echo "$path"; done)
-        [ -z "$new" ] || { echo "left behind: $new"; return 1; }
-    }
-
-    # What the system holds now, with the packages the .deb pulled in (each check runs in a subshell).
-    files_before_tarball=$(cd "$root" && find . -xdev | LC_ALL=C sort)
-    check "$(basename "$tarball"): install.sh --system installs under /usr/local" tarballInstallsUnderUsrLocal
-    check "the tarball's plug-ins and programs find their libraries (the app all but ALSA)" tarballProgramsFindTheirLibraries
-    check "the tarball's olvar-render renders through /usr/local/lib/vst3/Olvar.vst3" tarballRenders
-    check "install.sh --system --uninstall leaves no file of ours" tarballUninstallLeavesNoFileOfOurs
-fi
 echo "  whole check: $((SECONDS - started)) s"
 finish
