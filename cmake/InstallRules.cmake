@@ -12,7 +12,7 @@ install (DIRECTORY "$<TARGET_GENEX_EVAL:Olvar_VST3,$<TARGET_PROPERTY:Olvar_VST3,
          DESTINATION "lib/vst3" USE_SOURCE_PERMISSIONS)
 
 # The LV2 bundle's files by name, so nothing else left in the build's folder is shipped.
-install (TARGETS Olvar_LV2 LIBRARY DESTINATION "lib/lv2/Olvar.lv2")
+install (TARGETS Olvar_LV2 Olvar_LV2_UI LIBRARY DESTINATION "lib/lv2/Olvar.lv2")
 foreach (description manifest olvar ui)
     install (FILES "$<TARGET_FILE_DIR:Olvar_LV2>/${description}.ttl" DESTINATION "lib/lv2/Olvar.lv2")
 endforeach()

@@ -1,6 +1,7 @@
 #include "Plugin.h"
 
-#include "ParameterPorts.h"
+#include "UpdateRequest.h"
+#include "core/Parameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,23 +10,33 @@
 
 namespace olvar::lv2
 {
+namespace
+{
+const auto& enableDefinition = core::parameters[core::enableIndex];
+const auto& mainDefinition = core::parameters[core::mainIndex];
+const auto& pitchDefinition = core::parameters[core::pitchIndex];
+} // namespace
 
 PluginInstance::PluginInstance (int channelsToUse, double rate)
-    : channels (channelsToUse), sampleRate (rate)
+    : channels (channelsToUse),
+      sampleRate (rate),
+      enabled (enableDefinition.defaultValue >= 0.5f),
+      mainAmount (mainDefinition.defaultValue),
+      pitchAmount (pitchDefinition.defaultValue)
 {
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
-    processor = std::make_unique<OlvarAudioProcessor>();
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-
-    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    processor->setBusesLayout (layout);
-
-    // The processor needs no block length: any length the host passes is processed as it comes.
-    processor->setRateAndBufferSizeDetails (sampleRate, 0);
     crossfade.reset (sampleRate, true);
+
+    // One question per instance, as every edition asks it; the answer leaves on the update port.
+    updateThread = std::thread ([this]
+    {
+        updateAvailable.store (isNewerVersionAvailable (updateEndpoint(), OLVAR_VERSION_TEXT));
+    });
+}
+
+// A pending request keeps the host waiting here; the thread never outlives the instance.
+PluginInstance::~PluginInstance()
+{
+    updateThread.join();
 }
 
 void PluginInstance::connect (std::uint32_t port, void* data)
@@ -46,7 +57,7 @@ void PluginInstance::connect (std::uint32_t port, void* data)
 
 void PluginInstance::activate()
 {
-    processor->prepareToPlay (sampleRate, 0);
+    block.prepare (sampleRate);
 
     // The first run after activation starts at rest in whatever state the host's bypass holds.
     crossfadeStartsAtRest = true;
@@ -54,14 +65,22 @@ void PluginInstance::activate()
 
 void PluginInstance::deactivate()
 {
-    processor->releaseResources();
+    block.release();
 }
 
+// A value that is not a number leaves the control as it was; the switch is on above zero
+// (LV2's rule); an amount is clamped and snapped to its step.
 void PluginInstance::applyControls()
 {
-    for (const auto port : { enablePort, mainPort, pitchPort })
-        if (const auto* value = controls[port])
-            setParameterFromPort (*processor, port, *value);
+    const auto read = [this] (Port port, auto&& apply)
+    {
+        if (const auto* value = controls[port]; value != nullptr && std::isfinite (*value))
+            apply (*value);
+    };
+
+    read (enablePort, [this] (float value) { enabled = value > 0.0f; });
+    read (mainPort, [this] (float value) { mainAmount = core::legalAmount (mainDefinition, value); });
+    read (pitchPort, [this] (float value) { pitchAmount = core::legalAmount (pitchDefinition, value); });
 
     if (const auto* value = controls[activePort]; value != nullptr && std::isfinite (*value))
         active = *value > 0.0f;
@@ -90,7 +109,7 @@ void PluginInstance::run (std::uint32_t frames)
 
     crossfadeStartsAtRest = false;
 
-    // JUCE counts samples in ints; longer runs go in int-sized pieces.
+    // The engine counts frames in ints; longer runs go in int-sized pieces.
     constexpr auto longest = (std::uint32_t) std::numeric_limits<int>::max();
     std::uint32_t offset = 0;
 
@@ -125,13 +144,15 @@ void PluginInstance::passInputThrough (std::uint32_t offset, int frames)
 
 void PluginInstance::process (std::uint32_t offset, int frames)
 {
-    std::array<float*, maxChannels> channelData {};
+    const auto mono = channels == 1;
+    auto* left = outputs[0] + offset;
+    auto* right = mono ? left : outputs[1] + offset;
 
-    for (int c = 0; c < channels; ++c)
-        channelData[(size_t) c] = outputs[(size_t) c] + offset;
-
-    view.setDataToReferTo (channelData.data(), channels, frames);
-    processor->processBlock (view, noMidi);
+    block.process (left, right, frames, sampleRate, enabled, mono, [this] (double& main, double& pitch)
+    {
+        main = (double) mainAmount;
+        pitch = (double) pitchAmount;
+    });
 }
 
 // The dry input is kept aside a stretch at a time, so a fade needs no buffer the size of a block.
@@ -168,13 +189,11 @@ void PluginInstance::writeOutput (Port port, float value)
 // shows its bar graphs dark then).
 void PluginInstance::publishOutputs()
 {
-    const auto& dsp = *processor->dsp;
-    const auto on = processor->enableParam->get();
-    writeOutput (lowGainPort, on ? (float) dsp.gain128.load (std::memory_order_relaxed) : 0.0f);
-    writeOutput (highGainPort, on ? (float) dsp.gain8k.load (std::memory_order_relaxed) : 0.0f);
-    writeOutput (overloadLeftPort, (float) processor->overLampL.load (std::memory_order_relaxed));
-    writeOutput (overloadRightPort, (float) processor->overLampR.load (std::memory_order_relaxed));
-    writeOutput (updatePort, processor->updateAvailable.load() ? 1.0f : 0.0f);
+    writeOutput (lowGainPort, enabled ? (float) engine.gain128.load (std::memory_order_relaxed) : 0.0f);
+    writeOutput (highGainPort, enabled ? (float) engine.gain8k.load (std::memory_order_relaxed) : 0.0f);
+    writeOutput (overloadLeftPort, (float) block.overLampL.load (std::memory_order_relaxed));
+    writeOutput (overloadRightPort, (float) block.overLampR.load (std::memory_order_relaxed));
+    writeOutput (updatePort, updateAvailable.load() ? 1.0f : 0.0f);
 }
 
 } // namespace olvar::lv2

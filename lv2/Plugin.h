@@ -1,14 +1,17 @@
-// One instance of the LV2 edition: the shared processor behind plain LV2 ports. The host's
-// control values reach the processor's own parameters (with their quantisation) at the start
-// of every run; what the editor shows from the audio thread goes out on output ports.
+// One instance of the LV2 edition: the engine and its block rules (the plain C++ core) behind
+// plain LV2 ports. The host's control values are quantised as the plug-in parameters quantise
+// them at the start of every run; what the editor shows from the audio thread goes out on
+// output ports. Each instance asks once, on a thread of its own, whether a newer version exists.
 #pragma once
 
 #include "BypassCrossfade.h"
+#include "CDSP.h"
 #include "Ports.h"
-#include "PluginProcessor.h"
+#include "core/BlockProcessor.h"
 
 #include <array>
-#include <memory>
+#include <atomic>
+#include <thread>
 
 namespace olvar::lv2
 {
@@ -16,15 +19,17 @@ namespace olvar::lv2
 class PluginInstance
 {
 public:
-    // channels: 1 (the mono variant) or 2. Throws when the processor cannot be made.
+    // channels: 1 (the mono variant) or 2.
     PluginInstance (int channels, double sampleRate);
+    ~PluginInstance();
 
     void connect (std::uint32_t port, void* data);
     void activate();
     void run (std::uint32_t frames);
     void deactivate();
 
-    OlvarAudioProcessor& getProcessor() { return *processor; }
+    PluginInstance (const PluginInstance&) = delete;
+    PluginInstance& operator= (const PluginInstance&) = delete;
 
 private:
     static constexpr int maxChannels = 2;
@@ -40,7 +45,11 @@ private:
 
     const int channels;
     const double sampleRate;
-    std::unique_ptr<OlvarAudioProcessor> processor;
+    CDSP engine;
+    core::BlockProcessor block { engine };
+
+    bool enabled;
+    float mainAmount, pitchAmount;
 
     std::array<float*, numControlPorts> controls {};
     std::array<const float*, maxChannels> inputs {};
@@ -50,8 +59,9 @@ private:
     bool crossfadeStartsAtRest = true;
     BypassCrossfade crossfade;
     std::array<std::array<float, dryFrames>, maxChannels> dry {};
-    juce::AudioBuffer<float> view;
-    juce::MidiBuffer noMidi;
+
+    std::atomic<bool> updateAvailable { false };
+    std::thread updateThread;
 };
 
 } // namespace olvar::lv2

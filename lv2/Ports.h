@@ -3,6 +3,8 @@
 // UI agree on every control's index; the audio ports follow.
 #pragma once
 
+#include "core/Parameters.h"
+
 #include <cstdint>
 
 namespace olvar::lv2
@@ -10,11 +12,11 @@ namespace olvar::lv2
 
 enum Port : std::uint32_t
 {
-    // Inputs: the processor's three parameters, then the host's bypass (lv2:enabled).
-    enablePort = 0,
-    mainPort = 1,
-    pitchPort = 2,
-    activePort = 3,
+    // Inputs: the three parameters in the table's order, then the host's bypass (lv2:enabled).
+    enablePort = core::enableIndex,
+    mainPort = core::mainIndex,
+    pitchPort = core::pitchIndex,
+    activePort = core::numParameters,
 
     // Outputs: what the editor shows that comes from the audio thread.
     lowGainPort = 4,      // the 128 Hz band's gain after the balance, in dB

@@ -247,7 +247,7 @@ stage_linux_files() {
         ! -name "$cpu-linux" -exec rm -rf {} +
     "$strip" --remove-section=.comment --remove-section=.note "$stage/olvar" "$stage/olvar-render"
     "$strip" --remove-section=.comment --remove-section=.note --strip-unneeded \
-        "$stage/Olvar.vst3/Contents/$cpu-linux/Olvar.so" "$stage/Olvar.lv2/Olvar.so"
+        "$stage/Olvar.vst3/Contents/$cpu-linux/Olvar.so" "$stage/Olvar.lv2/Olvar.so" "$stage/Olvar.lv2/OlvarUI.so"
 
     scripts/man-pages.sh "$stage" "$stage"
     cp LICENSE "$stage/"

@@ -2,7 +2,8 @@
 
 // The three parameters in the order hosts see them: the one table from which the plug-in's
 // parameters, its saved state, the LV2 edition and the editor take identity, name, range,
-// default and step.
+// default and step. The build reads the entries for the LV2 description (cmake/ParameterTable.cmake),
+// so each stays on the lines it is on, in this form.
 
 #include <array>
 
@@ -17,14 +18,17 @@ struct ParameterDefinition
     const char* name;
     ParameterKind kind;
     float minimum, maximum, defaultValue, step;
+    const char* description; // one line for hosts that show one (the LV2 description)
 };
 
 enum ParameterIndex { enableIndex, mainIndex, pitchIndex, numParameters };
 
 inline constexpr std::array<ParameterDefinition, numParameters> parameters { {
-    { "dbEnable", "Enable", ParameterKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f },
-    { "dbMain", "Level", ParameterKind::amount, 0.0f, 1.0f, 0.5f, 0.001f },
-    { "dbPitch", "Pitch", ParameterKind::amount, 0.0f, 1.0f, 0.5f, 0.001f },
+    { "dbEnable", "Enable", ParameterKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, "" },
+    { "dbMain", "Level", ParameterKind::amount, 0.0f, 1.0f, 0.5f, 0.001f,
+      "0.5 is flat; above raises, below lowers the low and high bands" },
+    { "dbPitch", "Pitch", ParameterKind::amount, 0.0f, 1.0f, 0.5f, 0.001f,
+      "Balance: towards 0 keeps the low bands, towards 1 the high bands" },
 } };
 
 // The value an amount holds when set to a finite value: clamped to its range and snapped to its

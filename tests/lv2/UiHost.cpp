@@ -74,7 +74,7 @@ Lv2UiHost::Lv2UiHost (const std::string& bundleFolder, const std::string& plugin
                                   hostOf (controller).touches.push_back ({ port, grabbed });
                               });
 
-    const auto binary = bundleFolder + "/Olvar.so";
+    const auto binary = bundleFolder + "/" OLVAR_LV2_UI_BINARY;
     instance = suil_instance_new (host, this, LV2_UI__X11UI, pluginUri.c_str(), uiUri.c_str(), LV2_UI__X11UI,
                                   bundleFolder.c_str(), binary.c_str(), features.data());
 

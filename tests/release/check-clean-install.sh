@@ -113,7 +113,7 @@ if [ -n "${3:-}" ]; then
     tarballProgramsFindTheirLibraries() {
         local status=0 file missing
         for file in "$home/.local/bin/olvar" "$home/.local/bin/olvar-render" \
-                    "$home"/.vst3/Olvar.vst3/Contents/*/Olvar.so "$home/.lv2/Olvar.lv2/Olvar.so"; do
+                    "$home"/.vst3/Olvar.vst3/Contents/*/Olvar.so "$home"/.lv2/Olvar.lv2/*.so; do
             missing=$(inRoot sh -c "ldd $file" | awk '/not found/ { print $1 }')
             if [ "$file" = "$home/.local/bin/olvar" ]; then
                 missing=$(echo "$missing" | grep -vx 'libasound.so.2' || true)
@@ -204,7 +204,7 @@ installsWithAptAsAUserDoes() {
 everyProgramFindsItsLibraries() {
     local status=0 file library
     for file in /usr/bin/olvar /usr/bin/olvar-render /usr/lib/vst3/Olvar.vst3/Contents/*/Olvar.so \
-                /usr/lib/lv2/Olvar.lv2/Olvar.so; do
+                /usr/lib/lv2/Olvar.lv2/*.so; do
         if inRoot sh -c "ldd $file" | grep 'not found'; then
             echo "in $file"
             status=1

@@ -28,7 +28,7 @@ build_lv2=$build/Olvar_artefacts/Release/LV2/Olvar.lv2
 
 programsAndPluginsArePortable() {
     bash "$(dirname "$0")/portable-binaries.sh" "$root"/usr/bin/* "$root"/usr/lib/vst3/Olvar.vst3/Contents/*/Olvar.so \
-        "$root"/usr/lib/lv2/Olvar.lv2/Olvar.so | grep -v '^ok'
+        "$root"/usr/lib/lv2/Olvar.lv2/*.so | grep -v '^ok'
 }
 
 lintianIsQuiet() {
@@ -45,6 +45,7 @@ holdsExactlyTheExpectedFiles() {
         ./usr/bin/olvar
         ./usr/bin/olvar-render
         ./usr/lib/lv2/Olvar.lv2/Olvar.so
+        ./usr/lib/lv2/Olvar.lv2/OlvarUI.so
         ./usr/lib/lv2/Olvar.lv2/manifest.ttl
         ./usr/lib/lv2/Olvar.lv2/olvar.ttl
         ./usr/lib/lv2/Olvar.lv2/ui.ttl
@@ -99,7 +100,7 @@ importsComeFromDeclaredPackages() {
     local multiarch depends file library owner status=0
     multiarch=$(dpkg-architecture -a "$(dpkg-deb -f "$deb" Architecture)" -qDEB_HOST_MULTIARCH 2>/dev/null)
     depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/:any//' | xargs -n 1)
-    for file in "$root/usr/bin/olvar" "$root/usr/bin/olvar-render" "$root/usr/lib/lv2/Olvar.lv2/Olvar.so" \
+    for file in "$root/usr/bin/olvar" "$root/usr/bin/olvar-render" "$root"/usr/lib/lv2/Olvar.lv2/*.so \
                 "$root/usr/lib/vst3/Olvar.vst3/Contents/$cpu-linux/Olvar.so"; do
         for library in $(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
             owner=$(dpkg -S "/lib/$multiarch/$library" "/usr/lib/$multiarch/$library" 2>/dev/null |

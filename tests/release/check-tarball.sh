@@ -63,13 +63,13 @@ licenses=(JUCE libpng libjpeg-turbo zlib FreeType Fontconfig Expat FLAC Ogg Vorb
 expected_files=(
     LICENSE README.txt install.sh olvar olvar-render olvar.1 olvar-render.1 olvar.desktop olvar.png
     olvar-manual.html "Olvar.vst3/Contents/$arch-linux/Olvar.so"
-    Olvar.lv2/Olvar.so Olvar.lv2/manifest.ttl Olvar.lv2/olvar.ttl Olvar.lv2/ui.ttl
+    Olvar.lv2/Olvar.so Olvar.lv2/OlvarUI.so Olvar.lv2/manifest.ttl Olvar.lv2/olvar.ttl Olvar.lv2/ui.ttl
 )
 for license in "${licenses[@]}"; do
     expected_files+=("licenses/$license.txt")
 done
 programs=(install.sh olvar olvar-render)
-elf_files=(olvar olvar-render "Olvar.vst3/Contents/$arch-linux/Olvar.so" Olvar.lv2/Olvar.so)
+elf_files=(olvar olvar-render "Olvar.vst3/Contents/$arch-linux/Olvar.so" Olvar.lv2/Olvar.so Olvar.lv2/OlvarUI.so)
 
 # A folder of the check's own under $work, with the tarball unpacked in it: sets dir and files.
 unpack() {

@@ -1,11 +1,12 @@
-// libcurl is opened by the first update request, not when the plug-in's code is loaded; where no
-// libcurl can be opened the check answers "no" without a sound, like every other failure. Built
-// twice: as it is, and as a system without libcurl (OLVAR_HIDE_LIBCURL), where every dlopen of
-// a libcurl fails.
+// libcurl is opened by the first update request (the JUCE editions' and the LV2 plug-in's), not
+// when the plug-in's code is loaded; where no libcurl can be opened the check answers "no" without
+// a sound, like every other failure. Built twice: as it is, and as a system without libcurl
+// (OLVAR_HIDE_LIBCURL), where every dlopen of a libcurl fails.
 
 #include "LoopbackHttpServer.h"
 #include "PluginProcessor.h"
 #include "UpdateCheck.h"
+#include "UpdateRequest.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,15 @@ TEST (CurlLoading, LibcurlIsOpenedByTheFirstRequestNotByLoading)
     EXPECT_TRUE (olvar::isNewerVersionAvailable (server.urlFor (updatePath), OLVAR_VERSION_TEXT));
     EXPECT_TRUE (libcurlIsMapped());
 }
+
+TEST (CurlLoading, TheLv2PluginsRequestOpensLibcurlWhenItRuns)
+{
+    ASSERT_FALSE (libcurlIsMapped());
+
+    LoopbackHttpServer server (LoopbackHttpServer::answering (202));
+    EXPECT_TRUE (olvar::lv2::isNewerVersionAvailable (server.urlFor (updatePath), OLVAR_VERSION_TEXT));
+    EXPECT_TRUE (libcurlIsMapped());
+}
 #else
 TEST (CurlLoading, WithoutLibcurlTheCheckSaysNoSilently)
 {
@@ -63,6 +73,14 @@ TEST (CurlLoading, WithoutLibcurlTheCheckSaysNoSilently)
         processor.updateThread.join();
 
     EXPECT_FALSE (processor.updateAvailable.load()) << "the notice would show";
+    EXPECT_EQ (server.getNumRequests(), 0u);
+    EXPECT_FALSE (libcurlIsMapped());
+}
+
+TEST (CurlLoading, WithoutLibcurlTheLv2PluginsRequestSaysNoSilently)
+{
+    LoopbackHttpServer server (LoopbackHttpServer::answering (202));
+    EXPECT_FALSE (olvar::lv2::isNewerVersionAvailable (server.urlFor (updatePath), OLVAR_VERSION_TEXT));
     EXPECT_EQ (server.getNumRequests(), 0u);
     EXPECT_FALSE (libcurlIsMapped());
 }

@@ -1,6 +1,7 @@
 #include "LoopbackHttpServer.h"
 #include "PluginProcessor.h"
 #include "UpdateCheck.h"
+#include "UpdateStatusCases.h"
 
 #include <gtest/gtest.h>
 
@@ -42,20 +43,7 @@ bool waitForFlag (const std::atomic<bool>& flag, int timeoutMs)
 }
 } // namespace
 
-namespace
-{
-struct StatusCase
-{
-    const char* name;
-    int status;
-    const char* body;
-    bool expected;
-};
-
-void PrintTo (const StatusCase& c, std::ostream* os) { *os << c.name; }
-} // namespace
-
-class UpdateStatusTest : public ::testing::TestWithParam<StatusCase> {};
+class UpdateStatusTest : public ::testing::TestWithParam<UpdateStatusCase> {};
 
 TEST_P (UpdateStatusTest, OnlyStatus202MeansANewerVersion)
 {
@@ -66,14 +54,7 @@ TEST_P (UpdateStatusTest, OnlyStatus202MeansANewerVersion)
     EXPECT_EQ (server.getNumRequests(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P (Statuses, UpdateStatusTest,
-    ::testing::Values (StatusCase { "accepted", 202, "", true },
-                       StatusCase { "acceptedWithBody", 202, "anything at all", true },
-                       StatusCase { "ok", 200, "", false },
-                       StatusCase { "okNamingHigherVersion", 200, "{\"latest\":\"9.9.9\"}", false },
-                       StatusCase { "notFound", 404, "", false },
-                       StatusCase { "serverError", 500, "", false }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Statuses, UpdateStatusTest, updateStatusCases, updateStatusCaseName);
 
 TEST (UpdateRedirect, FollowsARedirectToTheFinalStatus)
 {
