@@ -101,7 +101,7 @@ if [ -n "${3:-}" ]; then
     }
 
     userInstallsTheTarball() {
-        tar -xf "$tarball" -C "$root$home" && chown -R "$user:$user" "$root$home/$folder" &&
+        tar -xf "$tarball" -C "$root$home" && chown -R "$owner" "$root$home/$folder" &&
             asTheUser sh -c "cd ~/$folder && ./install.sh" > "$work/tarball.txt" 2>&1 || {
             cat "$work/tarball.txt"
             return 1
@@ -111,10 +111,12 @@ if [ -n "${3:-}" ]; then
 
     # The bare system has no ALSA: the Standalone app alone may need it.
     tarballProgramsFindTheirLibraries() {
-        local status=0 file missing
-        for file in "$home/.local/bin/olvar" "$home/.local/bin/olvar-render" \
-                    "$home"/.vst3/Olvar.vst3/Contents/*/Olvar.so "$home"/.lv2/Olvar.lv2/*.so; do
-            missing=$(inRoot sh -c "ldd $file" | awk '/not found/ { print $1 }')
+        local status=0 files file missing
+        # The globs are the root's.
+        files=$(inRoot sh -c "ls -d $home/.local/bin/olvar $home/.local/bin/olvar-render \
+                              $home/.vst3/Olvar.vst3/Contents/*/Olvar.so $home/.lv2/Olvar.lv2/*.so") || return 1
+        for file in $files; do
+            missing=$(inRoot ldd "$file" | awk '/not found/ { print $1 }')
             if [ "$file" = "$home/.local/bin/olvar" ]; then
                 missing=$(echo "$missing" | grep -vx 'libasound.so.2' || true)
             fi
@@ -148,7 +150,7 @@ if [ -n "${3:-}" ]; then
         "$build/tools/olvar-render" --plugin "$build_vst3" --length 2 --enable off --no-plot -o "$work/lv2-in.wav" \
             > /dev/null &&
             LV2_PATH=$build_lv2/.. lv2apply "${controls[@]}" -i "$work/lv2-in.wav" -o "$work/lv2-built.wav" "$uri" &&
-            install -o "$user" -g "$user" -m 644 "$work/lv2-in.wav" "$root$home/render/lv2-in.wav" &&
+            install -m 644 "$work/lv2-in.wav" "$root$home/render/lv2-in.wav" && chown "$owner" "$root$home/render/lv2-in.wav" &&
             asTheUser lv2apply "${controls[@]}" -i "$home/render/lv2-in.wav" -o "$home/render/lv2.wav" "$uri" &&
             cmp "$work/lv2-built.wav" "$root$home/render/lv2.wav"
     }
@@ -169,6 +171,7 @@ if [ -n "${3:-}" ]; then
     }
 
     inRoot useradd --create-home --shell /bin/sh "$user"
+    owner=$(inRoot id -u "$user"):$(inRoot id -g "$user")
     inRoot apt-get update -q > "$work/apt.log" 2>&1 || { tail -n 30 "$work/apt.log"; exit 1; }
     home_before=$(everythingInHome)
     check "$(basename "$tarball") in the bare root: a user's ./install.sh" userInstallsTheTarball
