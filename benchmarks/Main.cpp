@@ -42,7 +42,10 @@ juce::String usageText()
            "  -h, --help        show this text\n"
            "  --version         show the version\n"
            "Exit status: 0 when done, 1 when the CSV file cannot be written, 2 for a usage\n"
-           "error.\n";
+           "error.\n"
+           "\n"
+           "See docs/testing.md (Benchmark: olvar-benchmark) in the source for what each\n"
+           "entry measures and how to read the table.\n";
 }
 
 // Why the CSV cannot be written there, or nothing; checked before the run, so a long run does

@@ -63,7 +63,9 @@ juce::String usageText (const juce::StringArray& groupNames)
             "  -h, --help      show this text\n"
             "  --version       show the version\n"
             "Exit status: 0 when every case passed, 1 when a case failed or the plug-in\n"
-            "cannot be loaded, 2 for a usage error.\n";
+            "cannot be loaded, 2 for a usage error.\n"
+            "\n"
+            "See docs/testing.md (olvar-validate) in the source for what each group checks.\n";
     return text;
 }
 

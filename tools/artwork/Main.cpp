@@ -289,7 +289,8 @@ const char* const usageText =
            "--preview also writes a composed picture of the editor to preview.png, with -x2,\n"
            "-partial, -idle, -extremes, -meter and -pieces variants beside it.\n"
            "Options: -h, --help shows this text, --version the version.\n"
-           "Exit status: 0 when done, 1 when a file cannot be written, 2 for a usage error.\n";
+           "Exit status: 0 when done, 1 when a file cannot be written, 2 for a usage error.\n"
+           "See docs/development.md (Artwork) in the source for more.\n";
 } // namespace
 
 int main (int argc, char** argv)

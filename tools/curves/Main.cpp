@@ -31,7 +31,9 @@ juce::String usageText()
            "  -h, --help      show this text\n"
            "  --version       show the version\n"
            "Exit status: 0 when done, 1 when the plug-in cannot be loaded or the pictures\n"
-           "cannot be written, 2 for a usage error.\n";
+           "cannot be written, 2 for a usage error.\n"
+           "\n"
+           "See docs/development.md (Screenshots) in the source for more.\n";
 }
 
 constexpr double sampleRate = 48000.0;

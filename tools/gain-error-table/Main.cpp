@@ -93,7 +93,9 @@ int main (int argc, char** argv)
                                        "Options:\n"
                                        "  -h, --help   show this text\n"
                                        "  --version    show the version\n"
-                                       "Exit status: 0 when done, 2 for a usage error.\n");
+                                       "Exit status: 0 when done, 2 for a usage error.\n"
+                                       "\n"
+                                       "See docs/architecture.md (The engine) in the source for more.\n");
     const auto args = commandLineArguments (argc, argv);
 
     if (const auto answered = commandLine.answerHelpOrVersion (args))

@@ -26,7 +26,9 @@ juce::String usageText()
            "  -h, --help      show this text\n"
            "  --version       show the version\n"
            "Exit status: 0 when done, 1 when the plug-in cannot be found or loaded, 2 for a\n"
-           "usage error.\n";
+           "usage error.\n"
+           "\n"
+           "See docs/development.md (The command-line tools) in the source for more.\n";
 }
 
 std::optional<juce::File> readPluginArgument (const juce::StringArray& args)

@@ -285,6 +285,10 @@ Examples:
   olvar-render --readout +50 --pitch 0.3 -o bright.wav song.wav
   olvar-render --readout +50 --match-loudness song.wav other.flac
   olvar-render --readout -30 --no-plot --output-dir softer library
+
+The user's manual, olvar-manual.html, says more about the options, folders and
+tables. It is installed with the programs (in /usr/share/doc/olvar from the
+Debian package) and is docs/manual.md in the source.
 )";
 }
 

@@ -52,7 +52,9 @@ const char* const usageText =
     "  -h, --help   show this text\n"
     "  --version    show the version\n"
     "Exit status: 0 when done, 1 when the pictures cannot be written, 2 for a usage\n"
-    "error.\n";
+    "error.\n"
+    "\n"
+    "See docs/development.md (Screenshots) in the source for more.\n";
 
 struct Arguments
 {

@@ -34,7 +34,7 @@ int fadeSamples (double rate)
 // from what Level at 1 makes of them (the 68 and 128 Hz bands), so that a click would stand out.
 // They ride on a small offset that keeps every frame far above the processor's silence level:
 // a block of one frame at a zero crossing would otherwise count as silence and clear the
-// filters, a click of the processor's own in any format (README, "The LV2 edition").
+// filters, a click of the processor's own in any format (docs/architecture.md, "The LV2 edition").
 std::vector<std::vector<float>> lowTones (double rate, int length)
 {
     std::vector<std::vector<float>> channels (2, std::vector<float> ((size_t) length));
