@@ -52,6 +52,7 @@ holdsExactlyTheExpectedFiles() {
         "./usr/lib/vst3/Olvar.vst3/Contents/$cpu-linux/Olvar.so"
         ./usr/share/applications/olvar.desktop
         ./usr/share/doc/olvar/changelog.Debian.gz
+        ./usr/share/doc/olvar/changelog.gz
         ./usr/share/doc/olvar/copyright
         ./usr/share/doc/olvar/olvar-manual.html
         ./usr/share/icons/hicolor/256x256/apps/olvar.png
