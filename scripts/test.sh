@@ -14,6 +14,16 @@ cd "$(dirname "$0")/.."
 start=$SECONDS
 scripts/install-deps.sh
 if [ "${OLVAR_RELEASE_ONLY:-0}" != 1 ]; then
+    # The clean Debian roots the release checks use are made meanwhile, mostly waiting on the
+    # archive; a check makes its own if this fails.
+    scripts/install-deps.sh lintian debootstrap unzip
+    roots_log=$(mktemp "${TMPDIR:-/tmp}/olvar-clean-roots.XXXXXX")
+    root_pids=()
+    for codename in bookworm trixie; do
+        tests/release/check-clean-install.sh --make-root "$codename" >> "$roots_log" 2>&1 &
+        root_pids+=($!)
+    done
+
     # The release files first, from nothing but the clone: packaging builds what it ships itself.
     packages_start=$SECONDS
     scripts/package.sh
@@ -54,7 +64,11 @@ if [ "${OLVAR_RELEASE_ONLY:-0}" != 1 ]; then
     echo "== arm64 tests: $((SECONDS - arm64_tests_start)) s"
 
     # The release files' checks, against the builds just tested.
-    scripts/install-deps.sh lintian debootstrap unzip
+    for pid in "${root_pids[@]}"; do
+        wait "$pid" || true
+    done
+    cat "$roots_log"
+    rm -f "$roots_log"
     dist=${OLVAR_DIST_DIR:-dist}
     version=$(scripts/version.sh)
     # The checks are independent and mostly single-threaded (lintian, qemu, Wine,

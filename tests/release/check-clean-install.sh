@@ -14,8 +14,10 @@
 # audio; `./install.sh --uninstall` leaves no file of ours.
 # A fresh root is kept for a day in OLVAR_ROOT_CACHE (default /var/cache/olvar-test-roots), so
 # that runs on one machine do not each download a system.
+# `--make-root CODENAME` only makes the cached root, so that a run can have it made early.
 # Needs root (debootstrap, chroot).
 # Usage: check-clean-install.sh PACKAGE.deb [CODENAME [TARBALL LINUX_BUILD_DIR]]
+#        check-clean-install.sh --make-root CODENAME
 set -euo pipefail
 if [ "$(id -u)" -ne 0 ]; then
     exec sudo "$0" "$@"
@@ -24,8 +26,13 @@ source "$(dirname "$0")/checks.sh"
 # The update checks of the programs run in the root go to a closed loopback port.
 source "$(dirname "$0")/../../scripts/offline.sh"
 
-deb=$(realpath "$1")
-package_file=$(basename "$deb")
+make_root_only=0
+if [ "$1" = --make-root ]; then
+    make_root_only=1
+else
+    deb=$(realpath "$1")
+    package_file=$(basename "$deb")
+fi
 
 . /etc/os-release
 codename=${2:-$VERSION_CODENAME}
@@ -57,6 +64,7 @@ cached_root=$cache/$codename-$architecture.tar
 started=$SECONDS
 mkdir -p "$root" "$cache"
 if [ -n "$(find "$cached_root" -mmin -1440 2> /dev/null)" ]; then
+    [ $make_root_only = 0 ] || exit 0
     echo "Unpacking a clean $codename root made less than a day ago ($cached_root)"
     tar -xpf "$cached_root" -C "$root"
 else
@@ -66,6 +74,10 @@ else
         exit 1
     fi
     tar -cpf "$cached_root.$$" -C "$root" . && mv "$cached_root.$$" "$cached_root"
+    if [ $make_root_only = 1 ]; then
+        echo "  made in $((SECONDS - started)) s"
+        exit 0
+    fi
 fi
 echo "$archives" | awk '{ print "deb " $1 " " $2 " main" }' > "$root/etc/apt/sources.list"
 mount -t proc proc "$root/proc"
