@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite (under a virtual
-# X display when there is no display): the Release build's tests and validation program, the
-# Windows edition's tests under Wine (scripts/build-windows.sh), the Linux arm64 edition's tests
-# under qemu-user (scripts/build-arm64.sh), the release files made from those three builds
-# (scripts/package.sh, run first, so that it builds what it ships itself) and their checks (tests/release/: the Debian packages, the Windows
-# installer under Wine, the tarball and the package on clean Debian 12 and 13 roots, the Linux
-# tarballs' install.sh), then
-# the sanitizer builds' tests and the fuzz targets (scripts/validate.sh: two more builds of JUCE).
+# X display when there is no display): first the release files (scripts/package.sh, which builds
+# what it ships itself) while the clean Debian 12 and 13 roots for their checks are made; then
+# the Release build's tests and validation program, the Windows edition's tests under Wine
+# (scripts/build-windows.sh), the Linux arm64 edition's tests under qemu-user
+# (scripts/build-arm64.sh); then the release files' checks (tests/release/: the Debian packages,
+# the Windows installer under Wine, the tarball and the package on the clean roots, the Linux
+# tarballs' install.sh) side by side with the sanitizer builds' tests and the fuzz targets
+# (scripts/validate.sh: two more builds of JUCE).
 # OLVAR_RELEASE_ONLY=1 stops after the Release build's tests, for a quick check while working.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -71,15 +72,15 @@ if [ "${OLVAR_RELEASE_ONLY:-0}" != 1 ]; then
     rm -f "$roots_log"
     dist=${OLVAR_DIST_DIR:-dist}
     version=$(scripts/version.sh)
-    # The checks are independent and mostly single-threaded (lintian, qemu, Wine,
-    # debootstrap): they run side by side, each into a log of its own, shown in turn at the end.
-    checks_start=$SECONDS
+    # The checks are independent and mostly single-threaded or waiting (lintian, qemu, Wine,
+    # apt in the roots): they run side by side, each into a log of its own with its time, while
+    # the sanitizer builds start; their logs are shown in turn after the sanitizers'.
     checks=$(mktemp -d "${TMPDIR:-/tmp}/olvar-release-checks.XXXXXX")
     check_pids=()
     start_check() {
-        local log=$checks/$1.log
+        local log=$checks/$1.log name=$1 started=$SECONDS
         shift
-        "$@" > "$log" 2>&1 &
+        { "$@" && echo "== release check $name: $((SECONDS - started)) s"; } > "$log" 2>&1 &
         check_pids+=($!)
     }
     start_check 1-deb-native tests/release/check-debian-package.sh \
@@ -96,16 +97,15 @@ if [ "${OLVAR_RELEASE_ONLY:-0}" != 1 ]; then
     done
     start_check 5-tarball-native tests/release/check-tarball.sh "$tarball_native"
     start_check 6-tarball-arm64 tests/release/check-tarball.sh "$dist/olvar-$version-linux-aarch64.tar.xz"
+    validate_status=0
+    scripts/validate.sh || validate_status=$?
     checks_failed=0
     for pid in "${check_pids[@]}"; do
         wait "$pid" || checks_failed=1
     done
     cat "$checks"/*.log
     rm -rf "$checks"
-    echo "== release file checks: $((SECONDS - checks_start)) s"
-    [ "$checks_failed" = 0 ] || exit 1
-
-    scripts/validate.sh
+    [ "$checks_failed" = 0 ] && [ "$validate_status" = 0 ] || exit 1
 fi
 
 echo "== whole run: $((SECONDS - start)) s"
