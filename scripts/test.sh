@@ -30,8 +30,9 @@ if [ "${OLVAR_RELEASE_ONLY:-0}" != 1 ]; then
     scripts/package.sh
     echo "== packages: $((SECONDS - packages_start)) s"
 fi
+build_start=$SECONDS
 scripts/build.sh
-echo "== release build: $((SECONDS - start)) s"
+echo "== release build: $((SECONDS - build_start)) s"
 
 build_dir=${OLVAR_BUILD_DIR:-build}
 # Many tests spend their time waiting (time-outs, X, Wine and qemu starting): with twice as many
